@@ -1,0 +1,90 @@
+// The seam between the program's core and the machine it runs on.
+//
+// The core (frontend/, pattern/, sim/, gfx/) asks for everything it needs from
+// the outside world through one Platform object: the text console, the
+// keyboard, the speaker tone, pauses, the graphics display, memory and the
+// font file. Hosts (terminal console, SDL window and audio, terminal display,
+// recorder, the test fake) differ only in how they implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gfx/frame_buffer.hpp"
+
+namespace kivo {
+
+// Text in the program is code page 437, one byte a character.
+using Cp437Text = std::string;
+
+// What reading the font file gave.
+enum class FontReadStatus {
+    Ok,          // bytesRead bytes were read (may be fewer than asked)
+    NotFound,    // the file could not be opened, for whatever reason
+    ReadError,   // the system reported an error while reading
+};
+
+struct FontReadResult {
+    FontReadStatus status = FontReadStatus::NotFound;
+    std::size_t bytesRead = 0;
+    std::string reason;  // the system's words for a ReadError
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Console. Text is CP437.
+    virtual void ClearScreen() = 0;
+    virtual void WriteText(std::string_view text) = 0;
+    virtual void WriteLineEnd() = 0;
+    // An edited line of at most 126 characters, echoed. Empty optional when the
+    // input has ended (end of file, terminal closed) before Enter.
+    virtual std::optional<Cp437Text> ReadLine() = 0;
+
+    // Keyboard. GetKey waits for a key; a key without a character gives 0 and
+    // then its PC scan code at the next call. Empty optional when the input has
+    // ended and no key is left.
+    virtual std::optional<std::uint8_t> GetKey() = 0;
+    // True if GetKey would return at once (also when it would report the end of
+    // the input); the key stays waiting.
+    virtual bool KeyWaiting() = 0;
+
+    // Speaker tone and time.
+    virtual void StartTone(std::uint16_t hz) = 0;
+    virtual void StopTone() = 0;
+    virtual void PauseMs(std::uint16_t ms) = 0;
+
+    // Graphics display.
+    virtual void EnterGraphicsMode() = 0;
+    virtual void LeaveGraphicsMode() = 0;
+    virtual void WaitRetrace() = 0;
+    virtual void Present(const FrameBuffer& frame) = 0;
+
+    // Memory: can a block of this many bytes still be obtained? The program
+    // holds its two 64,000-byte blocks itself; hosts may refuse (tests do).
+    virtual bool CanObtainBlock(std::size_t bytes) = 0;
+
+    // Reads up to `size` bytes from the start of the named file (relative to
+    // the current directory) into `dest`.
+    virtual FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) = 0;
+
+    // One line for the user outside the console (standard error).
+    virtual void ReportError(std::string_view line) = 0;
+};
+
+// Thrown by ExitProgram and caught by the program entry (and by tests): the
+// process ends with `code`, nothing after the call runs.
+struct ProgramExit {
+    int code;
+};
+
+[[noreturn]] inline void ExitProgram(int code) { throw ProgramExit{code}; }
+
+// Writes a 32-bit signed number as decimal digits with a minus sign if negative.
+void WriteNumber(Platform& platform, std::int32_t value);
+
+}  // namespace kivo

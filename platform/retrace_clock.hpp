@@ -1,0 +1,31 @@
+// The 70 Hz refresh of the graphics mode, from the steady clock with absolute
+// deadlines: no drift, and after a stall it starts afresh instead of bursting.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace kivo {
+
+class RetraceClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kPeriod = std::chrono::nanoseconds(1000000000LL / 70);
+
+    // Sleeps until the next refresh; `pump` is called while waiting (at least
+    // once), so windows and terminals stay responsive.
+    void WaitNext(const std::function<void()>& pump);
+    // Forget the schedule (after leaving the graphics mode).
+    void Reset() { anchored_ = false; }
+
+private:
+    bool anchored_ = false;
+    Clock::time_point anchor_{};
+    long long count_ = 0;
+};
+
+// Sleeps until `deadline`, calling `pump` at least every `slice`.
+void SleepUntil(RetraceClock::Clock::time_point deadline, const std::function<void()>& pump,
+                std::chrono::milliseconds slice = std::chrono::milliseconds(8));
+
+}  // namespace kivo

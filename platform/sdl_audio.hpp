@@ -1,0 +1,13 @@
+// The throw tone through SDL2 audio.
+#pragma once
+
+#include <memory>
+
+#include "platform/display.hpp"
+
+namespace kivo {
+
+// Opens the audio device; nullptr (silence) when there is none.
+std::unique_ptr<ToneOutput> OpenSdlAudio();
+
+}  // namespace kivo

@@ -1,0 +1,4 @@
+#include "sim/flight.hpp"
+namespace kivo {
+void MoveBall(Program&, int) {}
+}  // namespace kivo

@@ -1,0 +1,11 @@
+// Flight and catch of one ball per frame.
+#pragma once
+
+#include "frontend/program.hpp"
+
+namespace kivo {
+
+// Advances ball i by one frame: a flight step in the air, a hand step in a hand.
+void MoveBall(Program& program, int i);
+
+}  // namespace kivo
