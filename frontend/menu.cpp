@@ -97,9 +97,13 @@ void MenuLoop(Program& program) {
         platform.ClearScreen();
         for (std::string_view line : kHelpScreen) WriteLine(platform, line);
         platform.WriteText("KIVO-Siteswap : ");
-        // the end of the input at the prompt counts as an empty line
-        const Cp437Text line = platform.ReadLine().value_or(Cp437Text());
-        program.pattern = UpperPattern(line);
+        std::optional<Cp437Text> line = platform.ReadLine();
+        if (!line) {
+            // the end of the input at the prompt counts as an empty line
+            platform.WriteLineEnd();
+            line.emplace();
+        }
+        program.pattern = UpperPattern(*line);
         platform.WriteLineEnd();
         if (program.pattern.empty()) {
             FarewellLines(platform);

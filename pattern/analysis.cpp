@@ -1,7 +1,198 @@
 #include "pattern/analysis.hpp"
+
+#include "pattern/tables.hpp"
+#include "platform/helpers.hpp"
+
 namespace kivo {
-ScanResult ScanPattern(std::string_view) { return {}; }
-HandSplit SplitBalls(std::uint8_t, std::int16_t, std::int16_t) { return {}; }
-double ComputeVScale(double) { return 0.2; }
-bool PreparePattern(Program&) { return false; }
+
+namespace {
+
+constexpr std::string_view kInvalidCharacter = "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.";
+constexpr std::string_view kNoThrow = "A pattern has to contain at least ONE number.";
+constexpr std::string_view kNotANumber = "A number please.";
+constexpr std::string_view kBallCountRange = "A number from 0 to 20 please.";
+constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
+constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
+
+// The largest ball count the animation can hold (the ball table's size).
+constexpr std::int32_t kMostBalls = 20;
+
+bool IsModifier(char ch) {
+    return ch == '!' || ch == 'M' || ch == 'O' || ch == 'S' || ch == 'T' || ch == '+' || ch == '.';
+}
+
+void WriteLine(Platform& platform, std::string_view text) {
+    platform.WriteText(text);
+    platform.WriteLineEnd();
+}
+
+// A dialog answer; the end of the input ends the program quietly.
+Cp437Text ReadAnswer(Platform& platform) {
+    std::optional<Cp437Text> line = platform.ReadLine();
+    if (!line) ExitProgram(0);
+    return *line;
+}
+
+std::uint8_t WaitKey(Platform& platform) {
+    std::optional<std::uint8_t> key = platform.GetKey();
+    if (!key) ExitProgram(0);
+    return *key;
+}
+
+void Reject(Platform& platform, ScanRejection reason) {
+    WriteLine(platform, reason == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
+    platform.WriteLineEnd();
+    WriteLine(platform, "Press any key to enter a new pattern...");
+    WaitKey(platform);
+}
+
+void BallCountDialog(Platform& platform, SimState& sim) {
+    for (;;) {
+        platform.WriteText("Number of balls (");
+        WriteNumber(platform, sim.ballCount);
+        platform.WriteText(") : ");
+        const Cp437Text answer = ReadAnswer(platform);
+        if (answer.empty()) return;
+        const ParsedInteger number = ParseInteger(answer);
+        if (number.errorPos != 0) {
+            WriteLine(platform, kNotANumber);
+            continue;
+        }
+        if (number.value < 0 || number.value > kMostBalls) {
+            WriteLine(platform, kBallCountRange);
+            continue;
+        }
+        sim.ballCount = static_cast<std::uint8_t>(number.value);
+        return;
+    }
+}
+
+void LeftHandDialog(Platform& platform, SimState& sim) {
+    for (;;) {
+        platform.WriteText("Balls in left hand (");
+        WriteNumber(platform, sim.leftBalls);
+        platform.WriteText(") : ");
+        const Cp437Text answer = ReadAnswer(platform);
+        if (answer.empty()) return;
+        const ParsedInteger number = ParseInteger(answer);
+        if (number.errorPos != 0) {
+            WriteLine(platform, kNotANumber);
+            continue;
+        }
+        if (number.value < 0 || number.value > sim.ballCount) {
+            WriteLine(platform, kLeftTooMany);
+            continue;
+        }
+        sim.leftBalls = static_cast<std::int16_t>(number.value);
+        sim.rightBalls = static_cast<std::int16_t>(sim.ballCount - number.value);
+        return;
+    }
+}
+
+}  // namespace
+
+ScanResult ScanPattern(std::string_view pattern) {
+    ScanResult result;
+    PatternSummary& s = result.summary;
+    int side = 0;
+    for (char ch : pattern) {
+        if (ch >= '0' && ch <= '9') {
+            const int d = ch - '0';
+            if (d != 0) {
+                if (side == 0) ++s.leftThrows;
+                else ++s.rightThrows;
+            }
+            side = 1 - side;
+            ++s.throwCount;
+            if (ThrowHeightTable[static_cast<std::size_t>(d)] > s.maxHeight)
+                s.maxHeight = ThrowHeightTable[static_cast<std::size_t>(d)];
+            s.throwSum = static_cast<std::int16_t>(s.throwSum + d);
+        } else {
+            if (ch == 'S') side = 1 - side;
+            if (ch == '.') {
+                side = 1 - side;
+                ++s.skipCount;
+            }
+            if (!IsModifier(ch)) {
+                result.rejection = ScanRejection::InvalidCharacter;
+                return result;
+            }
+        }
+    }
+    if (s.throwCount == 0) {
+        result.rejection = ScanRejection::NoThrow;
+        return result;
+    }
+    // with an odd number of beats each hand throws every digit in turn
+    if ((s.throwCount + s.skipCount) % 2 == 1) {
+        const auto both = static_cast<std::int16_t>(s.leftThrows + s.rightThrows);
+        s.leftThrows = both;
+        s.rightThrows = both;
+    }
+    return result;
+}
+
+HandSplit SplitBalls(std::uint8_t ballCount, std::int16_t leftThrows, std::int16_t rightThrows) {
+    // a pattern of zeros has no shares: split as if they were equal
+    if (leftThrows + rightThrows == 0) {
+        leftThrows = 1;
+        rightThrows = 1;
+    }
+    const double t = static_cast<double>(leftThrows + rightThrows);
+    HandSplit split;
+    split.leftBalls = static_cast<std::int16_t>(RoundHalfAway(ballCount * (leftThrows / t)));
+    split.rightBalls = static_cast<std::int16_t>(RoundHalfAway(ballCount * (rightThrows / t)));
+    while (split.leftBalls + split.rightBalls < ballCount) {
+        if (split.leftBalls < split.rightBalls) ++split.leftBalls;
+        else ++split.rightBalls;
+    }
+    while (split.leftBalls + split.rightBalls > ballCount) {
+        if (split.leftBalls > split.rightBalls) --split.leftBalls;
+        else --split.rightBalls;
+    }
+    return split;
+}
+
+double ComputeVScale(double maxHeight) {
+    const double vScale = maxHeight * maxHeight * 3 / 200;
+    return vScale < 0.1 ? 0.2 : vScale;
+}
+
+bool PreparePattern(Program& program) {
+    Platform& platform = program.platform;
+    SimState& sim = program.sim;
+    sim.presentDivisor = 2;
+    sim.dotsMode = 0;
+
+    const ScanResult scan = ScanPattern(program.pattern);
+    if (scan.rejection != ScanRejection::None) {
+        Reject(platform, scan.rejection);
+        return false;
+    }
+    const PatternSummary& summary = scan.summary;
+    const double average = static_cast<double>(summary.throwSum) / summary.throwCount;
+    sim.ballCount = static_cast<std::uint8_t>(RoundHalfAway(average));
+
+    BallCountDialog(platform, sim);
+    const HandSplit split = SplitBalls(sim.ballCount, summary.leftThrows, summary.rightThrows);
+    sim.leftBalls = split.leftBalls;
+    sim.rightBalls = split.rightBalls;
+    LeftHandDialog(platform, sim);
+    platform.WriteText("Balls in right hand : ");
+    WriteNumber(platform, sim.rightBalls);
+    platform.WriteLineEnd();
+
+    sim.vScale = ComputeVScale(summary.maxHeight);
+
+    if (static_cast<double>(sim.ballCount) != average) {
+        platform.WriteLineEnd();
+        WriteLine(platform, kWarning);
+    }
+
+    platform.WriteLineEnd();
+    platform.WriteText("Press any key to display the pattern...");
+    sim.lastKey = WaitKey(platform);
+    return true;
+}
+
 }  // namespace kivo

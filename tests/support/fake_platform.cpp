@@ -91,7 +91,7 @@ std::optional<std::uint8_t> FakePlatform::GetKey() {
     return key;
 }
 
-bool FakePlatform::KeyWaiting() { return !keys_.empty(); }
+bool FakePlatform::KeyWaiting() { return !keys_.empty() || inputEnds; }
 
 void FakePlatform::StartTone(std::uint16_t hz) { toneOn_ = Tone{hz, clockMs, 0}; }
 

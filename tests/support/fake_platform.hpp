@@ -27,6 +27,11 @@ public:
     void TypeKey(std::uint8_t key) { keys_.push_back(key); }
     void SetFile(const std::string& name, std::vector<std::uint8_t> bytes) { files_[name] = std::move(bytes); }
     void SetFileReadError(const std::string& name, std::string reason) { readErrors_[name] = std::move(reason); }
+    // When set, the input ends once the queued keys are used up: KeyWaiting
+    // then says true and GetKey reports the end, as a host whose input has
+    // ended for good. When clear (the default), an empty queue just means no
+    // key is waiting.
+    bool inputEnds = false;
     // Refuse every block request after `grants` successful ones (-1: never refuse).
     void SetBlockGrants(int grants) { blockGrants_ = grants; }
 
