@@ -1,0 +1,67 @@
+/* A preload library for the pacing probe: notes the time of every picture the
+ * program puts on screen, seen from outside the program.
+ *   - SDL_RenderPresent: a frame shown in the window;
+ *   - write() of at least PROBE_MIN_BYTES (default 256) to standard output: a
+ *     frame of the terminal display;
+ *   - the first write() whose text holds "KIVO-Siteswap : ": the help screen.
+ * Times (CLOCK_MONOTONIC, and CLOCK_REALTIME for the help screen) go to the
+ * file named by PROBE_OUT when the program ends. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#define MAX_EVENTS 200000
+
+static double window_times[MAX_EVENTS];
+static long window_count;
+static double terminal_times[MAX_EVENTS];
+static long terminal_count;
+static double help_realtime;
+static size_t min_bytes = 256;
+
+static double now_mono(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+static void dump(void) {
+    const char *path = getenv("PROBE_OUT");
+    if (!path) return;
+    FILE *f = fopen(path, "w");
+    if (!f) return;
+    fprintf(f, "help %.9f\n", help_realtime);
+    for (long i = 0; i < window_count; ++i) fprintf(f, "window %.9f\n", window_times[i]);
+    for (long i = 0; i < terminal_count; ++i) fprintf(f, "terminal %.9f\n", terminal_times[i]);
+    fclose(f);
+}
+
+__attribute__((constructor)) static void probe_start(void) {
+    const char *m = getenv("PROBE_MIN_BYTES");
+    if (m) min_bytes = (size_t)atol(m);
+    atexit(dump);
+}
+
+void SDL_RenderPresent(void *renderer) {
+    static void (*real)(void *);
+    if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    real(renderer);
+    if (window_count < MAX_EVENTS) window_times[window_count++] = now_mono();
+}
+
+ssize_t write(int fd, const void *buf, size_t n) {
+    static ssize_t (*real)(int, const void *, size_t);
+    if (!real) real = (ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+    if (fd == 1 && help_realtime == 0 && memmem(buf, n, "KIVO-Siteswap : ", 16)) {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        help_realtime = ts.tv_sec + ts.tv_nsec / 1e9;
+    }
+    ssize_t r = real(fd, buf, n);
+    if (fd == 1 && n >= min_bytes && terminal_count < MAX_EVENTS) terminal_times[terminal_count++] = now_mono();
+    return r;
+}
