@@ -1,8 +1,159 @@
 #include "sim/frame_loop.hpp"
+
+#include <algorithm>
+
+#include "gfx/glyph_font.hpp"
+#include "gfx/scene.hpp"
+#include "pattern/sequencer.hpp"
+#include "platform/helpers.hpp"
+#include "sim/flight.hpp"
+#include "sim/launch.hpp"
+
 namespace kivo {
-void StartAnimation(Program&) {}
-bool RunFrame(Program&) { return true; }
-void ApplyKey(Program&) {}
-AnimationOutcome FinishAnimation(Program&) { return AnimationOutcome::Space; }
-AnimationOutcome RunAnimation(Program&) { return AnimationOutcome::Space; }
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kSpace = 32;
+
+std::uint8_t Toggled(std::uint8_t flag) { return static_cast<std::uint8_t>(1 - flag); }
+
+// The key poll: one key a frame; keys typed faster wait in the buffer.
+void PollKey(Program& program) {
+    Platform& platform = program.platform;
+    SimState& sim = program.sim;
+    if (!platform.KeyWaiting()) {
+        sim.lastKey = 0;
+        return;
+    }
+    const std::optional<std::uint8_t> key = platform.GetKey();
+    // the host's input has ended for good: leave as after ESC
+    sim.lastKey = key ? UpperChar(*key) : kEsc;
+}
+
+}  // namespace
+
+void StartAnimation(Program& program) {
+    SimState& sim = program.sim;
+    sim.hand = 0;
+    sim.pos = 1;
+    sim.tick = 0;
+    sim.soundOn = 1;
+    sim.centreLine = 1;
+    sim.frameDelay = 0;
+    sim.reverse = 0;
+    sim.xScale = 1.0;
+    sim.len = static_cast<int>(program.pattern.size());
+    PlaceBalls(program);
+    program.frameBuffer = std::make_unique<FrameBuffer>();  // obtained cleared
+    program.platform.EnterGraphicsMode();
+    PreRoll(program);
+}
+
+bool RunFrame(Program& program) {
+    SimState& sim = program.sim;
+    Platform& platform = program.platform;
+    if (!program.frameBuffer) program.frameBuffer = std::make_unique<FrameBuffer>();
+    FrameBuffer& frame = *program.frameBuffer;
+
+    BeatStep(program);
+
+    DrawText(program, 0, 0, program.pattern, 1);
+    if (sim.reverse == 1) DrawText(program, 208, 186, "REVERSE", 0);
+
+    // The counter is compared by remainder, so a lowered divisor lets it stand
+    // above the divisor for a few frames.
+    ++sim.presentCounter;
+    const unsigned divisor = std::max<unsigned>(sim.presentDivisor, 1);
+    if (sim.presentCounter % divisor == 0) {
+        sim.presentCounter = 0;
+        platform.WaitRetrace();
+        platform.Present(frame);
+    }
+
+    ClearFrame(frame);
+    DrawGuideLines(program);
+
+    const int balls = std::min<int>(sim.ballCount, kBallTableSize);
+    for (int i = 1; i <= balls; ++i) {
+        MoveBall(program, i);
+        DrawBall(program, i);
+    }
+
+    PollKey(program);
+    ApplyKey(program);
+
+    if (sim.frameDelay > 0) platform.PauseMs(sim.frameDelay);
+
+    return sim.lastKey == kEsc || sim.lastKey == kSpace;
+}
+
+void ApplyKey(Program& program) {
+    SimState& sim = program.sim;
+    const std::uint8_t key = sim.lastKey;
+    switch (key) {
+        case 'S':
+            sim.soundOn = Toggled(sim.soundOn);
+            break;
+        case 'L':
+            sim.centreLine = Toggled(sim.centreLine);
+            break;
+        case 'W':
+            if (sim.xScale < 5) sim.xScale = sim.xScale + 0.1;
+            break;
+        case 'Q':
+            if (sim.xScale > 0.5) sim.xScale = sim.xScale - 0.1;
+            break;
+        case '+':
+            // raise the divisor up to 4 before the delay is lowered
+            if (sim.presentDivisor < 4)
+                ++sim.presentDivisor;
+            else if (sim.presentDivisor == 4 && sim.frameDelay > 0)
+                sim.frameDelay = static_cast<std::uint16_t>(sim.frameDelay - 10);
+            break;
+        case '-':
+            // lower the divisor down to 1 before the delay is raised
+            if (sim.presentDivisor > 1)
+                --sim.presentDivisor;
+            else if (sim.presentDivisor == 1 && sim.frameDelay < 100)
+                sim.frameDelay = static_cast<std::uint16_t>(sim.frameDelay + 10);
+            break;
+        case 'P':
+            sim.dotsMode = Toggled(sim.dotsMode);
+            break;
+        default:
+            if (key >= '0' && key <= '9') {
+                const char digit = static_cast<char>(key);
+                const std::size_t at = sim.visibleBalls.find(digit);
+                if (at != std::string::npos)
+                    sim.visibleBalls.erase(at, 1);
+                else
+                    sim.visibleBalls.push_back(digit);
+            }
+            // M waits for the next frame's ball pass; SPACE and ESC end the
+            // loop after the delay; every other code does nothing.
+            break;
+    }
+}
+
+AnimationOutcome FinishAnimation(Program& program) {
+    program.frameBuffer.reset();
+    program.platform.LeaveGraphicsMode();
+    return program.sim.lastKey == kEsc ? AnimationOutcome::Esc : AnimationOutcome::Space;
+}
+
+AnimationOutcome RunAnimation(Program& program) {
+    StartAnimation(program);
+    try {
+        while (!RunFrame(program)) {
+        }
+    } catch (...) {
+        // whatever ends the program from inside a frame, the display goes back
+        program.frameBuffer.reset();
+        program.platform.LeaveGraphicsMode();
+        throw;
+    }
+    return FinishAnimation(program);
+}
+
 }  // namespace kivo
