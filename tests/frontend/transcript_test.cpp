@@ -246,3 +246,42 @@ TEST(StartUp, MemoryTestsAroundTheGlyphBuffer) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST(Transcript, EscInTheAnimationSaysFarewellAtTheTop) {
+    test::FakePlatform platform;
+    platform.SetFile("font.dat", std::vector<std::uint8_t>(64000, 7));
+    platform.Type("531\r\r\rx\x1b");
+    Program program(platform);
+    EXPECT_EQ(RunProgram(program), 0);
+    EXPECT_EQ(platform.Screen(),
+              "KIVO v1.0\n\nThank's for using KIVO.\nHope you found some nice patterns!\n\nGood luck...");
+    EXPECT_EQ(platform.enterCount, 1);
+    EXPECT_EQ(platform.leaveCount, 1);
+    EXPECT_FALSE(program.frameBuffer);
+    EXPECT_FALSE(program.glyphFont);  // released just before the end
+}
+
+TEST(Transcript, SpaceInTheAnimationShowsTheHelpAgainWithAllBallsVisible) {
+    test::FakePlatform platform;
+    platform.SetFile("font.dat", std::vector<std::uint8_t>(64000, 7));
+    // start, hide ball 3 in the first frame, SPACE in the second
+    platform.Type("531\r\r\rx3 ");
+    platform.inputEnds = true;
+    Program program(platform);
+    EXPECT_EQ(RunProgram(program), 0);
+    EXPECT_EQ(program.sim.visibleBalls, "0123456789");
+    EXPECT_EQ(platform.Screen(), std::string(kHelp) +
+                                     "KIVO-Siteswap :\n"
+                                     "\n"
+                                     "Thank's for using KIVO.\n"
+                                     "Hope you found some nice patterns!\n"
+                                     "\n"
+                                     "Good luck...");
+    EXPECT_EQ(platform.leaveCount, 1);
+}
+
+}  // namespace
+}  // namespace kivo
