@@ -1,0 +1,96 @@
+// The picture of the graphics mode as terminal cells: each cell is an upper
+// half block "▀" whose foreground is the upper pixel and whose background is
+// the lower one. Pure: a frame and a terminal size in, the bytes that bring
+// the terminal from the previous picture to this one out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/frame_buffer.hpp"
+#include "gfx/palette.hpp"
+
+namespace kivo {
+
+enum class CellColours {
+    TrueColour,  // 24-bit SGR 38;2 / 48;2
+    Xterm256,    // the nearest colour of the xterm 256-colour palette
+};
+
+// Where the picture stands on the terminal, in cells.
+struct CellPicture {
+    int left = 0;
+    int top = 0;
+    int columns = 1;
+    int rows = 1;
+    bool operator==(const CellPicture&) const = default;
+};
+
+// The largest 4:3 picture that fits a terminal of the given size, centred.
+// A cell is about twice as tall as wide and holds two samples one above the
+// other, so C columns x R rows show C x 2R square samples; a 4:3 picture thus
+// needs C = 4/3 x 2R = 8R/3 columns. Sizes below 1 count as 1.
+CellPicture FitPicture(int termColumns, int termRows);
+
+// 24-bit colour where the terminal says it has it (COLORTERM "truecolor" or
+// "24bit", in any case), otherwise the 256-colour palette. Null: not set.
+CellColours ChooseCellColours(const char* colorterm);
+
+// The colour of the xterm 256-colour palette nearest to rgb (squared distance
+// in RGB). Only the 6x6x6 cube and the grey ramp (16..255) are considered:
+// the first 16 colours are the terminal theme's and vary from one to another.
+std::uint8_t NearestXtermColour(Rgb rgb);
+
+class CellRenderer {
+public:
+    explicit CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette = VgaPalette);
+
+    // The bytes that show `frame` on a terminal of termColumns x termRows:
+    // the whole picture (after a clear) when the size changed or after
+    // Invalidate, otherwise only the cells that differ from the last picture.
+    // Empty when nothing changed.
+    std::string Render(const FrameBuffer& frame, int termColumns, int termRows);
+    // Forget the last picture and the terminal's colour and cursor state; the
+    // next Render clears and redraws everything.
+    void Invalidate() { valid_ = false; }
+
+    const CellPicture& Picture() const { return picture_; }
+    CellColours Colours() const { return colours_; }
+
+private:
+    struct Span {
+        int begin;
+        int end;
+    };
+    void Layout(int termColumns, int termRows);
+    std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
+    void MoveTo(std::string& out, int column, int row);
+    void SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg);
+
+    CellColours colours_;
+    // palette index -> the terminal's colour value (packed RGB or xterm index)
+    std::array<std::uint32_t, 256> terminalColour_{};
+    std::array<std::uint32_t, 256> brightness_{};
+
+    bool valid_ = false;
+    int termColumns_ = 0;
+    int termRows_ = 0;
+    CellPicture picture_{};
+    std::vector<Span> columnSpans_;  // source columns of each sample column
+    std::vector<Span> rowSpans_;     // source rows of each sample row
+    std::vector<std::uint16_t> cells_;  // upper << 8 | lower, per picture cell
+
+    // what the terminal holds now; unknown after Invalidate
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    std::uint32_t fg_ = kUnknown;
+    std::uint32_t bg_ = kUnknown;
+    int cursorColumn_ = -1;
+    int cursorRow_ = -1;
+
+    std::array<std::uint16_t, 256> counts_{};
+    std::vector<std::uint8_t> touched_;
+};
+
+}  // namespace kivo
