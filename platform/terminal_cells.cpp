@@ -42,6 +42,9 @@ void AppendColour(std::string& out, int base, std::uint32_t value, CellColours c
     }
 }
 
+constexpr int kMaxPictureRows = 300;      // 600 samples: 3 per pixel row
+constexpr int kMaxTerminalSide = 1 << 16;  // no terminal is larger; keeps the sums in range
+
 constexpr std::string_view kUpperHalf = "\xE2\x96\x80";  // U+2580 in UTF-8
 
 }  // namespace
@@ -49,12 +52,17 @@ constexpr std::string_view kUpperHalf = "\xE2\x96\x80";  // U+2580 in UTF-8
 CellPicture FitPicture(int termColumns, int termRows) {
     termColumns = std::max(termColumns, 1);
     termRows = std::max(termRows, 1);
+    const int fullColumns = termColumns;
+    const int fullRows = termRows;
     CellPicture picture;
-    // as many rows as fit, unless the width (3/8 of it) limits them first
-    picture.rows = std::max(1, std::min(termRows, termColumns * 3 / 8));
+    // as many rows as fit, unless the width (3/8 of it) limits them first;
+    // beyond three samples a pixel a bigger picture shows nothing more
+    termColumns = std::min(termColumns, kMaxTerminalSide);
+    termRows = std::min(termRows, kMaxTerminalSide);
+    picture.rows = std::max(1, std::min({termRows, termColumns * 3 / 8, kMaxPictureRows}));
     picture.columns = std::max(1, std::min(termColumns, (picture.rows * 8 + 1) / 3));
-    picture.left = (termColumns - picture.columns) / 2;
-    picture.top = (termRows - picture.rows) / 2;
+    picture.left = (fullColumns - picture.columns) / 2;
+    picture.top = (fullRows - picture.rows) / 2;
     return picture;
 }
 

@@ -72,6 +72,7 @@ TEST(FitPicture, LargestFourToThreePictureCentred) {
         {16, 6, {0, 0, 16, 6}},
         {1, 1, {0, 0, 1, 1}},
         {0, -3, {0, 0, 1, 1}},        // an unknown size draws one cell, never fails
+        {2000, 1000, {600, 350, 800, 300}},  // no bigger than three samples a pixel
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FitPicture(c.columns, c.rows), c.expected) << c.columns << "x" << c.rows;

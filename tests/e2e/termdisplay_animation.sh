@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The animation drawn in the terminal itself when no display is available:
+# the real program in tmux with no X or Wayland display. The pane is read back
+# with its colours; the picture's place, its movement, the live keys, a resize,
+# SPACE back to the help screen, ESC to the farewell, and the terminal's
+# settings before and after are checked.
+set -u
+
+command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
+command -v perl >/dev/null 2>&1 || { echo "perl is missing"; exit 77; }
+: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
+bin=$KIVO_BINARY_DIR/kivo-bin
+font=$KIVO_SOURCE_DIR/data/font.dat
+[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
+[ -f "$font" ] || { echo "no font at $font"; exit 1; }
+
+work=$(mktemp -d)
+sock=kivo-termdisplay-$$
+tm() { tmux -L "$sock" "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# --- reading the pane -------------------------------------------------------
+# cells.pl FILE COMMAND ARGS: the pane as half-block cells. A cell's upper and
+# lower colour are its foreground and background under "▀", its background
+# twice otherwise. Colours read "r,g,b" (24-bit), "xN" (256 colours) or "-".
+cat >"$work/cells.pl" <<'PERL'
+use strict;
+use warnings;
+binmode STDOUT, ':utf8';
+my ($file, $cmd, @args) = @ARGV;
+open my $in, '<:encoding(UTF-8)', $file or die "$file: $!";
+my @grid;
+while (my $line = <$in>) {
+    chomp $line;
+    my ($fg, $bg) = ('-', '-');
+    my @cells;
+    while (length $line) {
+        if ($line =~ s/^\e\[([0-9;]*)m//) {
+            my @n = split /;/, ($1 eq '' ? '0' : $1);
+            while (@n) {
+                my $p = shift @n;
+                if ($p == 0) { ($fg, $bg) = ('-', '-') }
+                elsif ($p == 39) { $fg = '-' }
+                elsif ($p == 49) { $bg = '-' }
+                elsif (($p == 38 || $p == 48) && @n) {
+                    my $kind = shift @n;
+                    my $value = $kind == 2 ? join(',', splice(@n, 0, 3)) : 'x' . shift(@n);
+                    if ($p == 38) { $fg = $value } else { $bg = $value }
+                }
+            }
+        } elsif ($line =~ s/^\e\[[0-9;?]*[A-Za-z]//) {
+        } else {
+            my $ch = substr($line, 0, 1, '');
+            push @cells, $ch eq "\x{2580}" ? [$ch, $fg, $bg] : [$ch, $bg, $bg];
+        }
+    }
+    push @grid, \@cells;
+}
+sub half {  # colour of (column, row, 0 upper / 1 lower)
+    my ($c, $r, $h) = @_;
+    my $cell = $grid[$r] && $grid[$r][$c];
+    return $cell ? $cell->[1 + $h] : '-';
+}
+sub dark { my $c = shift; return $c eq '-' || $c eq '0,0,0' || $c eq 'x16' || $c eq 'x0' }
+my ($c0, $c1, $r0, $r1) = @args;
+if ($cmd eq 'count') {  # count C0 C1 R0 R1 COLOUR [upper|lower]: halves of that colour
+    my ($colour, $which) = @args[4, 5];
+    my $n = 0;
+    for my $r ($r0 .. $r1) { for my $c ($c0 .. $c1) { for my $h (0, 1) {
+        next if defined $which && ($which eq 'upper' ? $h != 0 : $h != 1);
+        $n++ if half($c, $r, $h) eq $colour;
+    } } }
+    print "$n\n";
+} elsif ($cmd eq 'lit') {  # lit C0 C1 R0 R1 [except COLOUR]: halves that are not black
+    my $except = $args[4] // '';
+    my $n = 0;
+    for my $r ($r0 .. $r1) { for my $c ($c0 .. $c1) { for my $h (0, 1) {
+        my $colour = half($c, $r, $h);
+        $n++ unless dark($colour) || $colour eq $except;
+    } } }
+    print "$n\n";
+} elsif ($cmd eq 'region') {  # region C0 C1 R0 R1: the colours, for comparing two captures
+    for my $r ($r0 .. $r1) { print join(' ', map { half($_, $r, 0) . '/' . half($_, $r, 1) } $c0 .. $c1), "\n" }
+} elsif ($cmd eq 'rgbcells') {  # cells anywhere with a colour of their own
+    my $n = 0;
+    for my $row (@grid) { for my $cell (@$row) { $n++ unless $cell->[1] eq '-' && $cell->[2] eq '-' } }
+    print "$n\n";
+} else {
+    die "unknown command $cmd";
+}
+PERL
+cells() { perl "$work/cells.pl" "$@"; }
+
+capture() {  # capture FILE: the pane with its colours
+    tm capture-pane -t kivo -e -p -N >"$1"
+}
+plain() { tm capture-pane -t kivo -p; }
+
+wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT
+    local limit=$((${2:-10} * 10))
+    for ((i = 0; i < limit; i++)); do
+        plain | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "--- pane while waiting for \"$1\":"
+    plain
+    return 1
+}
+
+wait_picture() {  # wait_picture ROW C0 C1 MIN: the top line is drawn in ROW
+    for ((i = 0; i < 100; i++)); do
+        capture "$work/wait"
+        [ "$(cells "$work/wait" count "$2" "$3" "$1" "$1" 255,255,255)" -ge "$4" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+keys() { tm send-keys -t kivo "$@"; }
+
+start_pattern() {  # start_pattern PATTERN: through the dialogs to the animation
+    wait_for "KIVO-Siteswap :" || return 1
+    keys -l "$1"
+    keys Enter
+    wait_for "Number of balls (" || return 1
+    keys Enter
+    wait_for "Balls in left hand (" || return 1
+    keys Enter
+    wait_for "Press any key to display the pattern..." || return 1
+    keys -l x
+}
+
+# --- the run ----------------------------------------------------------------
+cat >"$work/run.sh" <<EOF
+stty -g >"$work/before"
+cd "$KIVO_SOURCE_DIR/data" || exit 1
+"$bin"
+echo \$? >"$work/rc"
+stty -g >"$work/after"
+EOF
+
+printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
+clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color)
+tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 \
+    "${clean_env[@]} COLORTERM=truecolor bash $work/run.sh"
+
+start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
+
+# 80 x 24: a picture of 64 x 24 cells at columns 8-71 (64 x 48 samples of 5 x 4.17
+# pixels). Row 20, the top line, is the lower half of cell row 2.
+if wait_picture 2 8 71 56; then pass "the top line is in cell row 2"; else fail "no top line in cell row 2"; fi
+capture "$work/a"
+white=255,255,255
+[ "$(cells "$work/a" count 8 71 2 2 $white lower)" -ge 56 ] || fail "top line: too few white cells"
+[ "$(cells "$work/a" lit 0 7 0 23)" -eq 0 ] && [ "$(cells "$work/a" lit 72 79 0 23)" -eq 0 ] \
+    && pass "the picture is centred with blank margins" || fail "something drawn in the margins"
+# the ticker "531" covers pixel columns 0-47: cells 8-17
+[ "$(cells "$work/a" lit 8 17 0 1)" -gt 0 ] && pass "the ticker is drawn at the top left" \
+    || fail "no ticker in cells 8-17 of rows 0-1"
+[ "$(cells "$work/a" lit 18 71 0 1)" -eq 0 ] || fail "something right of the ticker in rows 0-1"
+
+# the balls move
+[ "$(cells "$work/a" lit 8 71 3 21)" -gt 0 ] || fail "no ball in the picture"
+sleep 0.4
+capture "$work/b"
+if [ "$(cells "$work/a" region 8 71 3 21)" != "$(cells "$work/b" region 8 71 3 21)" ]; then
+    pass "the balls move between two captures"
+else
+    fail "the picture stood still"
+fi
+
+# P: the balls become white dots (the legend icons in rows 22-23 stay sprites)
+[ "$(cells "$work/b" lit 8 71 3 21 $white)" -gt 0 ] || fail "the sprites show no colour"
+keys -l p
+sleep 0.5
+capture "$work/dots"
+if [ "$(cells "$work/dots" lit 8 71 3 21 $white)" -eq 0 ] && [ "$(cells "$work/dots" count 8 71 3 21 $white)" -gt 0 ]; then
+    pass "P draws the balls as white dots"
+else
+    fail "P: balls are not white dots"
+fi
+[ "$(cells "$work/dots" lit 8 71 22 23 $white)" -gt 0 ] || fail "P: the legend icons lost their colours"
+keys -l p
+sleep 0.5
+capture "$work/balls"
+[ "$(cells "$work/balls" lit 8 71 3 21 $white)" -gt 0 ] && pass "P again brings the sprites back" \
+    || fail "P again: no sprite colours"
+
+# L: the centre line at pixel column 165 is picture column 33, terminal column 41
+keys -l l
+sleep 0.5
+capture "$work/line"
+on=$(cells "$work/line" count 41 41 3 21 $white)
+keys -l l
+sleep 0.5
+capture "$work/noline"
+off=$(cells "$work/noline" count 41 41 3 21 $white)
+if [ "$on" -ge 34 ] && [ "$off" -lt 20 ]; then pass "L shows and hides the centre line"; else fail "L: centre line $on then $off of 38 halves"; fi
+
+# digits: 1, 2 and 3 hide all three balls and their icons; 1 brings ball 1 back
+keys -l 123
+sleep 0.5
+capture "$work/hidden"
+[ "$(cells "$work/hidden" lit 8 71 3 23)" -eq 0 ] && pass "1 2 3 hide every ball and icon" \
+    || fail "balls or icons left after 1 2 3"
+keys -l 1
+sleep 0.5
+capture "$work/one"
+[ "$(cells "$work/one" lit 8 9 22 23)" -gt 0 ] && pass "1 brings ball 1 and its icon back" \
+    || fail "no icon of ball 1 after pressing 1 again"
+
+# a resize takes effect at the next frame: 120 x 40 shows 107 x 40 cells at
+# columns 6-112 (107 x 80 samples); row 20 is the upper half of cell row 4
+tm resize-window -t kivo -x 120 -y 40
+if wait_picture 4 6 112 96; then pass "after a resize the picture fits 120 x 40"; else fail "no refit after a resize"; fi
+capture "$work/big"
+[ "$(cells "$work/big" lit 0 5 0 39)" -eq 0 ] && [ "$(cells "$work/big" lit 113 119 0 39)" -eq 0 ] \
+    || fail "resize: something drawn in the margins"
+tm resize-window -t kivo -x 80 -y 24
+wait_picture 2 8 71 56 || fail "no picture after the size came back"
+
+# SPACE: the help screen on the main screen, no picture left
+keys Space
+if wait_for "Keys during simulation"; then pass "SPACE gives the help screen"; else fail "SPACE: no help screen"; fi
+capture "$work/help"
+[ "$(cells "$work/help" rgbcells)" -eq 0 ] || fail "the help screen shows picture cells"
+[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
+
+# a 9-ball pattern, then ESC
+start_pattern 9 || fail "the dialogs of 9"
+if wait_picture 2 8 71 56; then pass "9 balls are drawn"; else fail "no picture for 9"; fi
+keys Escape
+if wait_for "Thank's for using KIVO."; then pass "ESC gives the farewell"; else fail "ESC: no farewell"; fi
+for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
+capture "$work/end"
+[ "$(cells "$work/end" rgbcells)" -eq 0 ] || fail "picture cells left after the end"
+[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
+if [ -s "$work/before" ] && cmp -s "$work/before" "$work/after"; then
+    pass "the terminal's settings are as before"
+else
+    fail "terminal settings differ: $(cat "$work/before") / $(cat "$work/after" 2>/dev/null)"
+fi
+tm kill-session -t kivo
+
+# --- 256 colours: no COLORTERM, as over most remote logins --------------------
+rm -f "$work/before" "$work/after" "$work/rc"
+tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 "${clean_env[@]} -u COLORTERM bash $work/run.sh"
+start_pattern 531 || fail "the dialogs of 531 in 256 colours"
+for ((i = 0; i < 100; i++)); do
+    capture "$work/x256"
+    [ "$(cells "$work/x256" count 8 71 2 2 x231 lower)" -ge 56 ] && break
+    sleep 0.1
+done
+[ "$(cells "$work/x256" count 8 71 2 2 x231 lower)" -ge 56 ] && pass "256 colours: the top line in colour 231" \
+    || fail "256 colours: no top line"
+keys Escape
+wait_for "Thank's for using KIVO." || fail "256 colours: no farewell"
+for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+cmp -s "$work/before" "$work/after" || fail "256 colours: terminal settings differ"
+
+[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
