@@ -25,7 +25,9 @@ HostPlatform::~HostPlatform() {
 
 void HostPlatform::Pump() {
     console_.PollInput(keys_);
-    if (display_ && inGraphics_) display_->PumpEvents(keys_);
+    // a window is pumped while hidden too (it drops what comes then), so its
+    // events never pile up between animations
+    if (display_ && (inGraphics_ || display_->ProvidesKeys())) display_->PumpEvents(keys_);
 }
 
 bool HostPlatform::KeysExhausted() const {
