@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +320,40 @@ TEST(FrameLoop, ThrowTonesOfAWholeRun) {
     // the first tone sounds in frame 53, after 26 presented frames
     ASSERT_FALSE(rig.fake.tones.empty());
     EXPECT_NEAR(rig.fake.tones[0].startMs, 26 * 1000.0 / 70.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+int CountColour(const FrameBuffer& frame, int row, std::uint8_t colour) {
+    int n = 0;
+    for (int x = 0; x < kScreenWidth; ++x) n += frame.pixels[static_cast<std::size_t>(row * kScreenWidth + x)] == colour;
+    return n;
+}
+
+// A shown picture is the scene of the frame before under this frame's ticker.
+TEST(FrameLoop, ShownPictureIsThePreviousSceneUnderThisTicker) {
+    test::SimRig rig("531", 3, 2);
+    rig.LoadFont();
+    rig.sim().presentCounter = 1;  // left by an earlier animation: frame 1 is shown
+    StartAnimation(rig.program);
+    ASSERT_FALSE(RunFrame(rig.program));
+    ASSERT_EQ(rig.fake.presentCount, 1);
+    const FrameBuffer& first = rig.fake.lastPresented;
+    EXPECT_EQ(CountColour(first, 20, 15), 0);  // no scene yet: the buffer came cleared
+    EXPECT_GT(kFrameBytes - static_cast<std::size_t>(std::count(first.pixels.begin(), first.pixels.end(), 0)), 0u);
+
+    ASSERT_FALSE(RunFrame(rig.program));
+    ASSERT_FALSE(RunFrame(rig.program));
+    ASSERT_EQ(rig.fake.presentCount, 2);
+    const FrameBuffer& third = rig.fake.lastPresented;
+    EXPECT_EQ(CountColour(third, 20, 15), kScreenWidth);  // the top line of frame 2
+    EXPECT_EQ(third.pixels[static_cast<std::size_t>(100 * kScreenWidth + 165)], 15);  // its centre line
+    // the glyphs of the ticker sit above the top line
+    EXPECT_EQ(CountColour(third, 5, 0), CountColour(first, 5, 0));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // juggling tests.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "frontend/program.hpp"
@@ -26,6 +28,13 @@ struct SimRig {
         program.sim.presentDivisor = 2;
         program.sim.dotsMode = 0;
         program.sim.visibleBalls = "0123456789";
+    }
+
+    // Glyph cells that each fill with a colour of their own.
+    void LoadFont() {
+        program.glyphFont = std::make_unique<GlyphFont>();
+        const std::vector<std::uint8_t> font = test::DistinctColourFont();
+        std::copy_n(font.begin(), program.glyphFont->size(), program.glyphFont->begin());
     }
 
     SimState& sim() { return program.sim; }

@@ -118,13 +118,14 @@ void CheckInvariants(const SimRig& rig, const std::string& context) {
 }
 
 // Random animations back to back on one program, as the menu runs them, until
-// the frame budget is spent. KIVO_SOAK_FRAMES raises the budget (a million is
-// the full soak), KIVO_SOAK_SEED picks another run.
+// the frame budget is spent. KIVO_SOAK_FRAMES sets the budget (a million by
+// default), KIVO_SOAK_SEED picks another run.
 TEST(Soak, RandomKeysOverRandomPatterns) {
-    const long budget = EnvNumber("KIVO_SOAK_FRAMES", 150000);
+    const long budget = EnvNumber("KIVO_SOAK_FRAMES", 1000000);
     const auto seed = static_cast<std::uint32_t>(EnvNumber("KIVO_SOAK_SEED", 4711));
     std::mt19937 rng(seed);
     SimRig rig;
+    rig.LoadFont();
     long frames = 0;
     int animations = 0;
     int beyondSet = 0;
@@ -182,6 +183,7 @@ TEST(Soak, RandomKeysOverRandomPatterns) {
 TEST(Soak, BallCountsBeyondTheTableStayInside) {
     for (int count : {21, 100, 255}) {
         SimRig rig("97531+T.S!MO", count, 11);
+        rig.LoadFont();
         StartAnimation(rig.program);
         const std::string context = "ballCount " + std::to_string(count);
         for (int f = 1; f <= 2000; ++f) {
