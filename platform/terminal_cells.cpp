@@ -203,6 +203,15 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
     for (int r = 0; r < picture_.rows; ++r) {
         const Span& upperRows = rowSpans_[static_cast<std::size_t>(2 * r)];
         const Span& lowerRows = rowSpans_[static_cast<std::size_t>(2 * r + 1)];
+        // a band of source rows that did not change since the last picture holds no changed cell
+        if (!full) {
+            const auto bandBegin = static_cast<std::size_t>(upperRows.begin * kScreenWidth);
+            const auto bandEnd = static_cast<std::size_t>(lowerRows.end * kScreenWidth);
+            if (std::equal(frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
+                           frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
+                           previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
+                continue;
+        }
         for (int c = 0; c < picture_.columns; ++c) {
             const Span& xs = columnSpans_[static_cast<std::size_t>(c)];
             const std::uint8_t upper = Sample(frame, xs, upperRows);
@@ -231,6 +240,7 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
             }
         }
     }
+    previous_ = frame;
     return out;
 }
 

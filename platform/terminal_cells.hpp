@@ -81,6 +81,7 @@ private:
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
     std::vector<std::uint16_t> cells_;  // upper << 8 | lower, per picture cell
+    FrameBuffer previous_;              // the frame of the last picture
 
     // what the terminal holds now; unknown after Invalidate
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;

@@ -197,23 +197,34 @@ capture "$work/balls"
 [ "$(cells "$work/balls" lit 8 71 3 21 $white)" -gt 0 ] && pass "P again brings the sprites back" \
     || fail "P again: no sprite colours"
 
-# L: the centre line at pixel column 165 is picture column 33, terminal column 41
-keys -l l
-sleep 0.5
+# L: the centre line (on at the start) at pixel column 165 is picture column 33,
+# terminal column 41
 capture "$work/line"
 on=$(cells "$work/line" count 41 41 3 21 $white)
 keys -l l
 sleep 0.5
 capture "$work/noline"
 off=$(cells "$work/noline" count 41 41 3 21 $white)
-if [ "$on" -ge 34 ] && [ "$off" -lt 20 ]; then pass "L shows and hides the centre line"; else fail "L: centre line $on then $off of 38 halves"; fi
+keys -l l
+sleep 0.5
+capture "$work/lineagain"
+again=$(cells "$work/lineagain" count 41 41 3 21 $white)
+if [ "$on" -ge 34 ] && [ "$off" -lt 20 ] && [ "$again" -ge 34 ]; then
+    pass "L hides and shows the centre line"
+else
+    fail "L: centre line $on, $off, $again of 38 halves"
+fi
 
-# digits: 1, 2 and 3 hide all three balls and their icons; 1 brings ball 1 back
+# digits: 1, 2 and 3 hide all three balls and their icons (the icons of
+# pixel columns 0-32 are cells 8-14); 1 brings ball 1 back
 keys -l 123
 sleep 0.5
 capture "$work/hidden"
-[ "$(cells "$work/hidden" lit 8 71 3 23)" -eq 0 ] && pass "1 2 3 hide every ball and icon" \
-    || fail "balls or icons left after 1 2 3"
+if [ "$(cells "$work/hidden" lit 8 71 3 23 $white)" -eq 0 ] && [ "$(cells "$work/hidden" lit 8 30 22 23)" -eq 0 ]; then
+    pass "1 2 3 hide every ball and icon"
+else
+    fail "balls or icons left after 1 2 3"
+fi
 keys -l 1
 sleep 0.5
 capture "$work/one"
