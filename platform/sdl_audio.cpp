@@ -1,6 +1,8 @@
 #include "platform/sdl_audio.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,10 +152,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Keeps standard error quiet while it lives: a machine without sound makes
+// the sound libraries print their complaints there, over the user's screen.
+class QuietStandardError {
+public:
+    QuietStandardError() : saved_(::fcntl(2, F_DUPFD_CLOEXEC, 3)) {
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) ::dup2(sink, 2);
+        if (sink >= 0) ::close(sink);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
 std::unique_ptr<ToneOutput> OpenSdlAudio() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "KIVO");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "throw tones");
+    const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->Open()) return nullptr;  // the destructor gives the subsystem back
