@@ -74,24 +74,30 @@ std::string FrameName(std::uint32_t frame) {
     return name;
 }
 
-// Several speeds and frame delays: the divisor down to 1 and delays of 10 and
-// 20 ms, then back up to a divisor of 4; dots and a wider picture on the way.
-const std::string kSpeedKeys = "150:-,151:-,152:-,200:P,230:+,231:+,232:+,260:W,261:W,290:+,291:+";
+// Several speeds and frame delays: a divisor of 1 (a picture every 1.43 cs),
+// delays of 10 and 20 ms, then back up to a divisor of 4; dots and a wider
+// picture on the way.
+const std::vector<std::pair<std::uint32_t, char>> kKeyScript = {
+    {150, '-'}, {180, '-'}, {181, '-'}, {200, 'P'}, {230, '+'}, {231, '+'},
+    {232, '+'}, {260, 'W'}, {261, 'W'}, {290, '+'}, {291, '+'}};
 constexpr std::uint32_t kFrames = 330;
 
 std::vector<ScriptedKey> SpeedKeys() {
     std::vector<ScriptedKey> keys;
-    for (const auto& [frame, key] : std::vector<std::pair<std::uint32_t, char>>{
-             {150, '-'}, {151, '-'}, {152, '-'}, {200, 'P'}, {230, '+'}, {231, '+'},
-             {232, '+'}, {260, 'W'}, {261, 'W'}, {290, '+'}, {291, '+'}})
-        keys.push_back(ScriptedKey{frame, static_cast<std::uint8_t>(key)});
+    for (const auto& [frame, key] : kKeyScript) keys.push_back(ScriptedKey{frame, static_cast<std::uint8_t>(key)});
     return keys;
+}
+
+std::string SpeedKeyList() {
+    std::string list;
+    for (const auto& [frame, key] : kKeyScript) list += (list.empty() ? "" : ",") + std::to_string(frame) + ":" + key;
+    return list;
 }
 
 using PicturesTest = ExportRig;
 
 TEST_F(PicturesTest, PngFramesAreThePresentedFrameBuffers) {
-    const Run run = Export({"531", "--keys", kSpeedKeys, "--frames", std::to_string(kFrames), "--png-dir", "frames",
+    const Run run = Export({"531", "--keys", SpeedKeyList(), "--frames", std::to_string(kFrames), "--png-dir", "frames",
                             "--font", fontPath});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Reference ref = Record({"531", {}, {}, {13}}, SpeedKeys(), RecordingLimit{kFrames, 0}, font);
@@ -131,7 +137,7 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
 
     for (const int scale : {1, 2, 3}) {
         SCOPED_TRACE(scale);
-        std::vector<std::string> args = {"531", "--keys", kSpeedKeys, "--frames", std::to_string(kFrames), "-o",
+        std::vector<std::string> args = {"531", "--keys", SpeedKeyList(), "--frames", std::to_string(kFrames), "-o",
                                          "a.gif", "--font", fontPath};
         if (scale != 2) args.insert(args.end(), {"--scale", std::to_string(scale)});
         const Run run = Export(args);
@@ -169,6 +175,8 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
         std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width) * height, 0);
         std::int64_t startCs = 0;
         std::size_t k = 0;  // the presented picture the GIF has reached
+        std::vector<std::size_t> matched;
+        std::vector<std::int64_t> starts;
         int notCrisp = 0, wrongPicture = 0, shortDelays = 0;
         ASSERT_GT(gif->ImageCount, 40);
         for (int j = 0; j < gif->ImageCount; ++j) {
@@ -205,11 +213,26 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
                 if (at >= static_cast<double>(startCs) - 0.5 && shown.pixels == ref.shown[m].picture.pixels) {
                     found = true;
                     k = m + 1;
+                    matched.push_back(m);
+                    starts.push_back(startCs);
                 }
             }
             if (!found) ++wrongPicture;
             startCs += control.DelayTime;
         }
+        // no picture is left out that could have had its 2 cs: the next GIF
+        // frame comes no later than the first new picture 1.5 cs on, rounded
+        int lateFrames = 0;
+        for (std::size_t j = 0; j + 1 < matched.size(); ++j) {
+            for (std::size_t m = matched[j] + 1; m < ref.shown.size(); ++m) {
+                const double at = static_cast<double>(ref.shown[m].time - t0) / 70.0;
+                if (at < static_cast<double>(starts[j]) + 1.5) continue;
+                if (ref.shown[m].picture.pixels == ref.shown[matched[j]].picture.pixels) continue;
+                if (static_cast<double>(starts[j + 1]) > at + 0.5 + 1e-9) ++lateFrames;
+                break;
+            }
+        }
+        EXPECT_EQ(lateFrames, 0);
         EXPECT_EQ(notCrisp, 0);
         EXPECT_EQ(wrongPicture, 0);
         EXPECT_EQ(shortDelays, 0);
