@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/terminal_cells.hpp"
 #include "platform/terminal_screen.hpp"
 
 namespace kivo {
@@ -65,7 +64,11 @@ std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
     // an exit that skips the destructors (exit after Ctrl-C) still leaves the screen
     static const bool atExitSet = std::atexit(LeaveScreenAtExit) == 0;
     (void)atExitSet;
-    return std::make_unique<TerminalDisplay>(console, ChooseCellColours(std::getenv("COLORTERM")));
+    return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")));
+}
+
+std::unique_ptr<Display> MakeTerminalDisplay(TerminalConsole& console, CellColours colours) {
+    return std::make_unique<TerminalDisplay>(console, colours);
 }
 
 }  // namespace kivo
