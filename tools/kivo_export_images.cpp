@@ -122,6 +122,7 @@ Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* ra = pa + y * kScreenWidth;
         const std::uint8_t* rb = pb + y * kScreenWidth;
+        if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
         int x = 0;
         while (x < left && ra[x] == rb[x]) ++x;
         left = std::min(left, x);
@@ -130,6 +131,24 @@ Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
         right = std::max(right, r);
     }
     return Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// One row of pixels, each repeated `scale` times.
+void Enlarge(const std::uint8_t* row, int width, int scale, std::uint8_t* out) {
+    switch (scale) {
+        case 1:
+            std::memcpy(out, row, static_cast<std::size_t>(width));
+            return;
+        case 2:
+            for (int x = 0; x < width; ++x, out += 2) out[0] = out[1] = row[x];
+            return;
+        case 3:
+            for (int x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = row[x];
+            return;
+        default:
+            for (int x = 0; x < width; ++x, out += 4) out[0] = out[1] = out[2] = out[3] = row[x];
+            return;
+    }
 }
 
 }  // namespace
@@ -274,15 +293,7 @@ bool GifWriter::PutFrame(const FrameBuffer& picture, int left, int top, int widt
     std::uint8_t* line = line_.get();
     for (int y = top; y < top + height; ++y) {
         const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + left;
-        if (s == 1) {
-            std::memcpy(line, row, static_cast<std::size_t>(width));
-        } else {
-            std::uint8_t* out = line;
-            for (int x = 0; x < width; ++x) {
-                std::memset(out, row[x], static_cast<std::size_t>(s));
-                out += s;
-            }
-        }
+        Enlarge(row, width, s, line);
         for (int r = 0; r < s; ++r)
             if (EGifPutLine(gif_, line, width * s) == GIF_ERROR) return Failed(error);
     }
