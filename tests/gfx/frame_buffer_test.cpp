@@ -1,0 +1,169 @@
+// The frame buffer's primitives and the VGA default palette.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <memory>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/frame_buffer.hpp"
+#include "gfx/palette.hpp"
+
+namespace kivo {
+namespace {
+
+// A frame between two fenced areas: a write past either end of the frame lands
+// in a fence, so even a build without sanitizers notices it.
+struct Fenced {
+    std::array<std::uint8_t, 4096> before{};
+    FrameBuffer frame;
+    std::array<std::uint8_t, 4096> after{};
+    bool FencesIntact() const {
+        for (std::uint8_t b : before) if (b != 0) return false;
+        for (std::uint8_t b : after) if (b != 0) return false;
+        return true;
+    }
+};
+
+int CountNonZero(const FrameBuffer& frame) {
+    int n = 0;
+    for (std::uint8_t p : frame.pixels) n += p != 0;
+    return n;
+}
+
+TEST(FrameBufferTest, ClearFrameZeroesEveryByte) {
+    FrameBuffer frame;
+    frame.pixels.fill(0xAB);
+    ClearFrame(frame);
+    EXPECT_EQ(CountNonZero(frame), 0);
+}
+
+TEST(FrameBufferTest, PutPixelReachesTheFirstAndLastByte) {
+    FrameBuffer frame;
+    PutPixel(frame, 0, 0, 7);
+    PutPixel(frame, 319, 199, 9);
+    PutPixel(frame, 319, 0, 3);
+    PutPixel(frame, 0, 1, 4);
+    EXPECT_EQ(frame.pixels[0], 7);
+    EXPECT_EQ(frame.pixels[63999], 9);
+    EXPECT_EQ(frame.pixels[319], 3);
+    EXPECT_EQ(frame.pixels[320], 4);
+    EXPECT_EQ(CountNonZero(frame), 4);
+}
+
+TEST(FrameBufferTest, PutPixelDropsEveryPixelOutsideTheFrame) {
+    const int points[][2] = {{-1, 0},       {320, 0},      {0, -1},       {0, 200},     {-1, -1},
+                             {320, 200},    {INT_MIN, 0},  {INT_MAX, 0},  {0, INT_MIN}, {0, INT_MAX},
+                             {-320, 1},     {100000, 5},   {5, 64000},    {63999, 0},   {INT_MIN, INT_MIN}};
+    auto fenced = std::make_unique<Fenced>();
+    for (const auto& p : points) PutPixel(fenced->frame, p[0], p[1], 15);
+    EXPECT_EQ(CountNonZero(fenced->frame), 0);
+    EXPECT_TRUE(fenced->FencesIntact());
+}
+
+TEST(FrameBufferTest, BlitOfA16By16CellTouchesOnlyItsRectangle) {
+    std::vector<std::uint8_t> cell(256, 5);
+    FrameBuffer frame;
+    Blit(frame, 0, 0, cell.data(), 16, 16);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            ASSERT_EQ(frame.pixels[static_cast<std::size_t>(y * 320 + x)], (x < 16 && y < 16) ? 5 : 0)
+                << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST(FrameBufferTest, BlitLeavesThePictureUnderZeroBytes) {
+    FrameBuffer frame;
+    frame.pixels.fill(8);
+    const std::vector<std::uint8_t> blank(100, 0);
+    Blit(frame, 40, 40, blank.data(), 10, 10);
+    for (std::uint8_t p : frame.pixels) ASSERT_EQ(p, 8);
+
+    // A source with a hole: the frame shows through where the bytes are 0,
+    // and the source is read row by row with a stride of its width.
+    const std::uint8_t ring[] = {1, 2, 3,  //
+                                 4, 0, 6,  //
+                                 0, 0, 9,  //
+                                 10, 11, 0};
+    Blit(frame, 100, 50, ring, 3, 4);
+    const std::uint8_t want[] = {1, 2, 3, 4, 8, 6, 8, 8, 9, 10, 11, 8};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col)
+            EXPECT_EQ(frame.pixels[static_cast<std::size_t>((50 + row) * 320 + 100 + col)], want[row * 3 + col])
+                << "row " << row << " col " << col;
+    EXPECT_EQ(frame.pixels[50 * 320 + 99], 8);
+    EXPECT_EQ(frame.pixels[50 * 320 + 103], 8);
+}
+
+// Across every edge and corner, at the ends of the int range and with
+// degenerate sizes, Blit draws exactly the source's nonzero pixels that fall
+// inside the frame.
+TEST(FrameBufferTest, BlitClipsOnEverySide) {
+    std::vector<std::uint8_t> source(12 * 7);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : i);
+    struct Case {
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {-5, 50, 12, 7},   {315, 50, 12, 7},  {50, -3, 12, 7},       {50, 196, 12, 7},      {-11, -6, 12, 7},
+        {319, 199, 12, 7}, {-12, 50, 12, 7},  {320, 50, 12, 7},      {50, -7, 12, 7},       {50, 200, 12, 7},
+        {-300, 100, 12, 7}, {INT_MAX, 0, 12, 7}, {INT_MIN, 0, 12, 7}, {0, INT_MAX, 12, 7}, {INT_MAX - 5, INT_MAX - 3, 12, 7},
+        {0, 0, 0, 7},      {0, 0, 12, 0},     {10, 10, -12, 7},      {10, 10, 12, -7},
+    };
+    for (const Case& c : cases) {
+        auto fenced = std::make_unique<Fenced>();
+        FrameBuffer& frame = fenced->frame;
+        Blit(frame, c.x, c.y, source.data(), c.w, c.h);
+        EXPECT_TRUE(fenced->FencesIntact()) << "Blit at " << c.x << "," << c.y;
+        FrameBuffer want;
+        for (std::int64_t row = 0; row < c.h; ++row) {
+            for (std::int64_t col = 0; col < c.w; ++col) {
+                const std::int64_t x = std::int64_t{c.x} + col;
+                const std::int64_t y = std::int64_t{c.y} + row;
+                const std::uint8_t byte = source[static_cast<std::size_t>(row * c.w + col)];
+                if (byte != 0 && x >= 0 && x < 320 && y >= 0 && y < 200)
+                    want.pixels[static_cast<std::size_t>(y * 320 + x)] = byte;
+            }
+        }
+        EXPECT_TRUE(frame.pixels == want.pixels) << "Blit at " << c.x << "," << c.y << " size " << c.w << "x" << c.h;
+    }
+}
+
+TEST(FrameBufferTest, BlitOfNothingDrawsNothing) {
+    FrameBuffer frame;
+    Blit(frame, 0, 0, nullptr, 10, 10);
+    EXPECT_EQ(CountNonZero(frame), 0);
+}
+
+TEST(PaletteTest, WellKnownEntriesOfTheDefaultPalette) {
+    struct Entry {
+        int index;
+        std::uint8_t r, g, b;
+    };
+    const Entry entries[] = {
+        {0, 0x00, 0x00, 0x00},   {1, 0x00, 0x00, 0xAA},   {2, 0x00, 0xAA, 0x00},   {4, 0xAA, 0x00, 0x00},
+        {6, 0xAA, 0x55, 0x00},   {7, 0xAA, 0xAA, 0xAA},   {8, 0x55, 0x55, 0x55},   {9, 0x55, 0x55, 0xFF},
+        {14, 0xFF, 0xFF, 0x55},  {15, 0xFF, 0xFF, 0xFF},  {16, 0x00, 0x00, 0x00},  {17, 0x14, 0x14, 0x14},
+        {24, 0x71, 0x71, 0x71},  {31, 0xFF, 0xFF, 0xFF},  {32, 0x00, 0x00, 0xFF},  {33, 0x41, 0x00, 0xFF},
+        {40, 0xFF, 0x00, 0x00},  {42, 0xFF, 0x7D, 0x00},  {44, 0xFF, 0xFF, 0x00},  {48, 0x00, 0xFF, 0x00},
+        {52, 0x00, 0xFF, 0xFF},  {55, 0x00, 0x41, 0xFF},  {56, 0x7D, 0x7D, 0xFF},  {68, 0xFF, 0xFF, 0x7D},
+        {80, 0xB6, 0xB6, 0xFF},  {81, 0xC7, 0xB6, 0xFF},  {83, 0xEB, 0xB6, 0xFF},  {60, 0xFF, 0x7D, 0xFF},
+        {100, 0xB6, 0xFF, 0xFF}, {92, 0xFF, 0xFF, 0xB6},  {104, 0x00, 0x00, 0x71}, {112, 0x71, 0x00, 0x00},
+        {128, 0x38, 0x38, 0x71}, {152, 0x51, 0x51, 0x71}, {176, 0x00, 0x00, 0x41}, {184, 0x41, 0x00, 0x00},
+        {200, 0x20, 0x20, 0x41}, {224, 0x2C, 0x2C, 0x41}, {247, 0x2C, 0x30, 0x41},
+    };
+    for (const Entry& e : entries) {
+        const Rgb c = VgaPalette[static_cast<std::size_t>(e.index)];
+        EXPECT_EQ(c.r, e.r) << "red of " << e.index;
+        EXPECT_EQ(c.g, e.g) << "green of " << e.index;
+        EXPECT_EQ(c.b, e.b) << "blue of " << e.index;
+    }
+    for (std::size_t i = 248; i < 256; ++i) {
+        EXPECT_EQ(VgaPalette[i].r + VgaPalette[i].g + VgaPalette[i].b, 0) << i;
+    }
+}
+
+}  // namespace
+}  // namespace kivo
