@@ -247,8 +247,11 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         error = "the pattern is longer than the 126 characters that the pattern prompt takes";
         return false;
     }
-    if (!options.gifPath.empty() && options.gifPath == options.tracePath) {
-        error = "the GIF and the trace cannot be the same file";
+    const bool gifAndTrace = !options.gifPath.empty() && options.gifPath == options.tracePath;
+    const bool pngDirShared =
+        !options.pngDir.empty() && (options.pngDir == options.gifPath || options.pngDir == options.tracePath);
+    if (gifAndTrace || pngDirShared) {
+        error = "the outputs need names of their own";
         return false;
     }
     return true;

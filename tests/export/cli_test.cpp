@@ -95,6 +95,8 @@ TEST_F(CliTest, BadArgumentsGiveOneLineAndTheUsage) {
         {"531", "-o", "a.gif", "--start-key", "F11"},
         {"531", "3", "-o", "a.gif"},
         {"531", "-o", "a.gif", "--trace", "a.gif"},
+        {"531", "-o", "a.gif", "--png-dir", "a.gif"},
+        {"531", "--trace", "t.csv", "--png-dir", "t.csv"},
         {std::string(127, '3'), "-o", "a.gif"},
     };
     for (const std::vector<std::string>& args : cases) {
@@ -163,6 +165,17 @@ TEST_F(CliTest, UnwritableOutputsLeaveNothing) {
         EXPECT_EQ(Listing(dir), (std::vector<std::string>{"plain", "taken"}));
         EXPECT_EQ(Listing(dir + "/taken"), std::vector<std::string>{});
     }
+}
+
+// Frames written into a folder that exists join the files already there.
+TEST_F(CliTest, PngFramesJoinAnExistingFolder) {
+    ASSERT_EQ(::mkdir((dir + "/frames").c_str(), 0755), 0);
+    std::ofstream(dir + "/frames/notes.txt") << "mine";
+    const Run run = Export({"531", "--frames", "6", "--png-dir", "frames", "--font", fontPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"frames"});
+    EXPECT_EQ(Listing(dir + "/frames"), (std::vector<std::string>{"frame-000002.png", "frame-000004.png",
+                                                                  "frame-000006.png", "notes.txt"}));
 }
 
 // A GIF needs a shown picture: one frame at the start speed shows none.

@@ -191,6 +191,13 @@ TEST_F(TraceTest, KeysArriveFrameByFrame) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_LT(ReadTrace(dir + "/t.csv").Real(1, "x1"), 0) << "a lower-case m passes nothing";
 
+    // RIGHT is 0 then 77: the first frame's pass sees the 0, its key poll the 77
+    run = Export({"531", "--start-key", "RIGHT", "--frames", "3", "--trace", "t.csv", "--font", fontPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    trace = ReadTrace(dir + "/t.csv");
+    EXPECT_LT(trace.Real(1, "x1"), 0);
+    EXPECT_GT(trace.Real(2, "x1"), 0);
+
     run = Export({"531", "--start-key", "SPACE", "--frames", "3", "--trace", "t.csv", "--font", fontPath});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadTrace(dir + "/t.csv").rows.size(), 3u) << "SPACE as the start key does not end the display";
