@@ -66,7 +66,10 @@ std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& pos) {
 class SdlWindow final : public Display {
 public:
     SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* picture)
-        : window_(window), renderer_(renderer), picture_(picture), argb_(PaletteToArgb(VgaPalette)) {}
+        : window_(window), renderer_(renderer), picture_(picture), argb_(PaletteToArgb(VgaPalette)) {
+        SDL_RendererInfo info{};
+        software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 
     ~SdlWindow() override {
         if (upscaled_) SDL_DestroyTexture(upscaled_);
@@ -108,7 +111,9 @@ public:
         ConvertFrame(frame, argb_, static_cast<std::uint32_t*>(pixels), pitchBytes / 4);
         SDL_UnlockTexture(picture_);
 
-        if (!upscaled_) MakeUpscaled();
+        // a software renderer gets the direct nearest-neighbour scale: the
+        // smooth one would cost it most of a frame
+        if (!upscaled_ && !software_) MakeUpscaled();
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         if (upscaled_) {
             // crisp pixels first, then one smooth scale to the window's 4:3 area
@@ -214,6 +219,7 @@ private:
     SDL_Texture* picture_;
     SDL_Texture* upscaled_ = nullptr;
     std::array<std::uint32_t, 256> argb_;
+    bool software_ = false;
     bool shown_ = false;
     bool placed_ = false;
     int placeX_ = 0;

@@ -102,8 +102,8 @@ int RunPace(int frames) {
     std::vector<double> intervals;
     std::vector<double> presentCosts;
     using Clock = std::chrono::steady_clock;
-    const auto first = Clock::now();
-    auto last = first;
+    Clock::time_point first{};
+    Clock::time_point last{};
     for (int i = 0; i < frames; ++i) {
         clock.WaitNext([&] { window->PumpEvents(keys); });
         const auto before = Clock::now();
@@ -111,6 +111,7 @@ int RunPace(int frames) {
         window->Present(frame);
         const auto after = Clock::now();
         presentCosts.push_back(std::chrono::duration<double, std::milli>(after - before).count());
+        if (i == 0) first = before;
         if (i > 0) intervals.push_back(std::chrono::duration<double, std::milli>(before - last).count());
         last = before;
     }
