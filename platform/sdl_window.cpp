@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -88,6 +89,7 @@ public:
         SDL_DisableScreenSaver();
         shown_ = true;
         // the graphics mode starts on a black screen
+        pictureValid_ = false;
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -110,23 +112,8 @@ public:
         if (SDL_LockTexture(picture_, nullptr, &pixels, &pitchBytes) != 0) return;
         ConvertFrame(frame, argb_, static_cast<std::uint32_t*>(pixels), pitchBytes / 4);
         SDL_UnlockTexture(picture_);
-
-        // a software renderer gets the direct nearest-neighbour scale: the
-        // smooth one would cost it most of a frame
-        if (!upscaled_ && !software_) MakeUpscaled();
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        if (upscaled_) {
-            // crisp pixels first, then one smooth scale to the window's 4:3 area
-            SDL_SetRenderTarget(renderer_, upscaled_);
-            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, upscaled_, nullptr, nullptr);
-        } else {
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-        }
-        SDL_RenderPresent(renderer_);
+        pictureValid_ = true;
+        Redraw();
     }
 
     void PumpEvents(KeyBuffer& keys) override {
@@ -165,12 +152,36 @@ private:
             if (shown_) keys.PushChar(27);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
             DropUpscaled();
+            // a slow animation presents seldom: the new size shows at once
+            if (shown_ && pictureValid_) Redraw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (shown_ && pictureValid_) Redraw();
             break;
         default:
             break;
         }
+    }
+
+    // Shows the picture last presented, fitted to the window as it is now.
+    void Redraw() {
+        // a software renderer gets the direct nearest-neighbour scale: the
+        // smooth one would cost it most of a frame
+        if (!upscaled_ && !software_) MakeUpscaled();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (upscaled_) {
+            // crisp pixels first, then one smooth scale to the window's 4:3 area
+            SDL_SetRenderTarget(renderer_, upscaled_);
+            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, upscaled_, nullptr, nullptr);
+        } else {
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        }
+        SDL_RenderPresent(renderer_);
     }
 
     // Keys the window acts on itself.
@@ -220,24 +231,30 @@ private:
     SDL_Texture* upscaled_ = nullptr;
     std::array<std::uint32_t, 256> argb_;
     bool software_ = false;
+    bool pictureValid_ = false;
     bool shown_ = false;
     bool placed_ = false;
     int placeX_ = 0;
     int placeY_ = 0;
 };
 
-// A real display: the video driver is neither SDL's offscreen nor its dummy
-// driver, and without an explicit driver choice there is an X or Wayland
-// display to talk to (a bare console or a remote shell gets the terminal
-// display instead of a window on some other screen).
-bool DisplayReachable() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver) {
-        return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+// The video drivers to try: the one asked for in SDL_VIDEODRIVER (unless it
+// is SDL's offscreen or dummy driver, which show nothing), or else X and
+// Wayland where their displays are named. A bare console or a remote shell
+// gets the terminal display instead of a picture on some other screen, so
+// SDL is never left to take over the console's graphics by itself.
+std::string VideoDrivers() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        const std::string driver = asked;
+        return driver == "offscreen" || driver == "dummy" ? std::string() : driver;
     }
+    std::string drivers;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    if (x11 && *x11) drivers = "x11";
+    if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
 }
 
 }  // namespace
@@ -337,7 +354,9 @@ int UpscaleFactor(int outputWidth, int outputHeight, int maxFactor) {
 }
 
 std::unique_ptr<Display> OpenSdlWindow() {
-    if (!DisplayReachable()) return nullptr;
+    const std::string drivers = VideoDrivers();
+    if (drivers.empty()) return nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // the console owns SIGINT and SIGTERM; a closed window arrives as its own event
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

@@ -133,11 +133,10 @@ if [ "$w" = 1000 ] && [ "$h" = 600 ] && compare_window wide "$x" "$y" "$w" "$h";
 else
     fail "after the resize to 1000 x 600 (now $w x $h)"
 fi
-# a tall one: 600 x 450 across, bars above and below
+# a tall one: 600 x 450 across, bars above and below; the window redraws the
+# last picture at its new size by itself, before the next Present
 xdotool windowsize --sync "$win" 600 700 2>/dev/null || xdotool windowsize "$win" 600 700
-sleep 0.3
-ask present
-sleep 0.2
+sleep 0.5
 read -r x y w h state <<<"$(geometry "$win")"
 if [ "$w" = 600 ] && [ "$h" = 700 ] && compare_window tall "$x" "$y" "$w" "$h"; then
     pass "resized to 600 x 700: the 4:3 picture with bars above and below"

@@ -11,6 +11,10 @@
 //                                       32-bit float mono samples
 //   kivo_window_probe compare <shot.ppm> <x> <y> <w> <h>   checks a screenshot
 //                                       of the window showing the test frame
+//   kivo_window_probe scene <shot.ppm> <x> <y> <w> <h> <frame.ppm>   reads the
+//                                       320 x 200 picture back from a screenshot
+//                                       of the window, writes it and counts the
+//                                       pixels of the scene's parts
 #include <poll.h>
 #include <unistd.h>
 
@@ -198,6 +202,53 @@ int RunCompare(const char* path, probe::Rect window) {
     return ok ? 0 : 1;
 }
 
+// The frame's pixels read back from the centres of their blocks.
+int RunScene(const char* path, probe::Rect window, const char* framePath) {
+    probe::Image shot;
+    if (!probe::ReadPpm(path, shot)) {
+        Say("cannot read screenshot");
+        return 2;
+    }
+    const probe::Rect area = probe::PictureArea(window.w, window.h);
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const int sx = window.x + area.x + static_cast<int>((x + 0.5) * area.w / kScreenWidth);
+            const int sy = window.y + area.y + static_cast<int>((y + 0.5) * area.h / kScreenHeight);
+            frame[static_cast<std::size_t>(y) * kScreenWidth + x] =
+                (sx < shot.width && sy < shot.height) ? shot.At(sx, sy) : 0;
+        }
+    }
+    const auto at = [&](int x, int y) { return frame[static_cast<std::size_t>(y) * kScreenWidth + x]; };
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    int topLine = 0, centreLine = 0, ticker = 0, balls = 0, colouredBalls = 0;
+    for (int x = 0; x < kScreenWidth; ++x) topLine += at(x, 20) == kWhite;
+    for (int y = 21; y < kScreenHeight; ++y) centreLine += at(165, y) == kWhite;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) ticker += at(x, y) != 0;
+    }
+    // the scene between the top line and the row of ball icons, without the centre line
+    for (int y = 21; y < 180; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (x == 165 || at(x, y) == 0) continue;
+            ++balls;
+            colouredBalls += at(x, y) != kWhite;
+        }
+    }
+    std::printf("topline %d centreline %d ticker %d balls %d coloured %d\n", topLine, centreLine, ticker, balls,
+                colouredBalls);
+    std::FILE* out = std::fopen(framePath, "wb");
+    if (!out) return 2;
+    std::fprintf(out, "P6\n%d %d\n255\n", kScreenWidth, kScreenHeight);
+    for (std::uint32_t c : frame) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                                      static_cast<unsigned char>(c)};
+        std::fwrite(rgb, 1, 3, out);
+    }
+    std::fclose(out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,10 +261,15 @@ int main(int argc, char** argv) {
         if (mode == "compare" && argc > 6) {
             return RunCompare(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
         }
+        if (mode == "scene" && argc > 7) {
+            return RunScene(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])},
+                            argv[7]);
+        }
     } catch (const kivo::ProgramExit& exit) {
         Say("exit " + std::to_string(exit.code));
         return exit.code;
     }
-    std::fprintf(stderr, "usage: kivo_window_probe window | pace N | tones | bursts FILE RATE | compare PPM X Y W H\n");
+    std::fprintf(stderr, "usage: kivo_window_probe window | pace N | tones | bursts FILE RATE | compare PPM X Y W H | "
+                 "scene PPM X Y W H OUT\n");
     return 2;
 }
