@@ -1,0 +1,94 @@
+// The drawing work of one frame, piece by piece: clearing the frame, the
+// ticker of the longest pattern, and nine balls with their icons.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "frontend/program.hpp"
+#include "gfx/frame_buffer.hpp"
+#include "gfx/glyph_font.hpp"
+#include "gfx/scene.hpp"
+
+namespace {
+
+class IdlePlatform : public kivo::Platform {
+public:
+    void ClearScreen() override {}
+    void WriteText(std::string_view) override {}
+    void WriteLineEnd() override {}
+    std::optional<kivo::Cp437Text> ReadLine() override { return std::nullopt; }
+    std::optional<std::uint8_t> GetKey() override { return std::nullopt; }
+    bool KeyWaiting() override { return false; }
+    void StartTone(std::uint16_t) override {}
+    void StopTone() override {}
+    void PauseMs(std::uint16_t) override {}
+    void EnterGraphicsMode() override {}
+    void LeaveGraphicsMode() override {}
+    void WaitRetrace() override {}
+    void Present(const kivo::FrameBuffer&) override {}
+    bool CanObtainBlock(std::size_t) override { return true; }
+    kivo::FontReadResult ReadFile(const char*, std::uint8_t*, std::size_t) override { return {}; }
+    void ReportError(std::string_view) override {}
+};
+
+struct Stage {
+    IdlePlatform platform;
+    kivo::Program program{platform};
+    Stage() {
+        program.glyphFont = std::make_unique<kivo::GlyphFont>();
+        std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/data/font.dat", std::ios::binary);
+        in.read(reinterpret_cast<char*>(program.glyphFont->data()), kivo::kGlyphFontBytes);
+        program.frameBuffer = std::make_unique<kivo::FrameBuffer>();
+    }
+};
+
+void BM_ClearFrame(benchmark::State& state) {
+    Stage stage;
+    for (auto _ : state) {
+        kivo::ClearFrame(*stage.program.frameBuffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
+}
+BENCHMARK(BM_ClearFrame);
+
+// A pattern of 126 characters with modifiers between its throws; the beat
+// moves on every call so the strip scrolls through the whole pattern.
+void BM_Ticker126(benchmark::State& state) {
+    Stage stage;
+    std::string pattern;
+    while (pattern.size() < 126) pattern += "5!3S1+7MO.9T";
+    pattern.resize(126);
+    stage.program.pattern = pattern;
+    stage.program.sim.len = 126;
+    int pos = 1;
+    for (auto _ : state) {
+        stage.program.sim.pos = pos;
+        kivo::DrawText(stage.program, 0, 0, stage.program.pattern, 1);
+        benchmark::ClobberMemory();
+        pos = pos % 126 + 1;
+    }
+}
+BENCHMARK(BM_Ticker126);
+
+void BM_NineBalls(benchmark::State& state) {
+    Stage stage;
+    kivo::SimState& sim = stage.program.sim;
+    sim.vScale = 5.3 * 5.3 * 3 / 200;
+    sim.xScale = 1.0;
+    sim.ballCount = 9;
+    sim.dotsMode = static_cast<std::uint8_t>(state.range(0));
+    for (int i = 1; i <= 9; ++i) {
+        stage.program.balls[i].x = -13.0 + 3.0 * i;
+        stage.program.balls[i].y = -4.0 * i;
+    }
+    for (auto _ : state) {
+        for (int i = 1; i <= 9; ++i) kivo::DrawBall(stage.program, i);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NineBalls)->ArgName("dots")->Arg(0)->Arg(1);
+
+}  // namespace
