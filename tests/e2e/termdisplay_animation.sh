@@ -19,7 +19,7 @@ sock=kivo-termdisplay-$$
 tm() { tmux -L "$sock" "$@"; }
 cleanup() {
     tm kill-server >/dev/null 2>&1
-    rm -rf "$work"
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -128,6 +128,22 @@ wait_picture() {  # wait_picture ROW C0 C1 MIN: the top line is drawn in ROW
 }
 
 keys() { tm send-keys -t kivo "$@"; }
+flag() { tm display-message -p -t kivo "#{$1}"; }  # alternate_on, cursor_flag
+pane_stty() { stty -g -F "$(flag pane_tty)"; }
+screen_is() {  # screen_is alternate|main: the pane's screen and its cursor
+    if [ "$1" = alternate ]; then
+        [ "$(flag alternate_on)" = 1 ] && [ "$(flag cursor_flag)" = 0 ]
+    else
+        [ "$(flag alternate_on)" = 0 ] && [ "$(flag cursor_flag)" = 1 ]
+    fi
+}
+wait_done() {  # the program has ended and the settings after it are taken
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$work/after" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 start_pattern() {  # start_pattern PATTERN: through the dialogs to the animation
     wait_for "KIVO-Siteswap :" || return 1
@@ -142,24 +158,39 @@ start_pattern() {  # start_pattern PATTERN: through the dialogs to the animation
 }
 
 # --- the run ----------------------------------------------------------------
+# The program runs as a job of a shell with job control, as from a login
+# shell, so that a stop really stops it; the shell brings it back to the
+# foreground when the test says so.
 cat >"$work/run.sh" <<EOF
 stty -g >"$work/before"
 cd "$KIVO_SOURCE_DIR/data" || exit 1
-"$bin"
-echo \$? >"$work/rc"
+set -m
+bash -c 'echo \$\$ >"$work/pid"; exec "$bin"'
+rc=\$?
+while [ "\$rc" = 148 ]; do
+    stty -g >"$work/stopped"
+    while [ ! -e "$work/go-on" ]; do sleep 0.1; done
+    rm -f "$work/go-on" "$work/stopped"
+    fg >/dev/null
+    rc=\$?
+done
+echo \$rc >"$work/rc"
 stty -g >"$work/after"
+# keep the pane, and the farewell on it, until the test is done
+exec sleep 120
 EOF
 
-printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
-clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color)
+printf 'set -g status off\n' >"$work/tmux.conf"
+clean_env="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
 tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 \
-    "${clean_env[@]} COLORTERM=truecolor bash $work/run.sh"
+    "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
 
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
 
 # 80 x 24: a picture of 64 x 24 cells at columns 8-71 (64 x 48 samples of 5 x 4.17
 # pixels). Row 20, the top line, is the lower half of cell row 2.
 if wait_picture 2 8 71 56; then pass "the top line is in cell row 2"; else fail "no top line in cell row 2"; fi
+screen_is alternate && pass "the alternate screen with a hidden cursor" || fail "not on the alternate screen"
 capture "$work/a"
 white=255,255,255
 [ "$(cells "$work/a" count 8 71 2 2 $white lower)" -ge 56 ] || fail "top line: too few white cells"
@@ -241,20 +272,42 @@ capture "$work/big"
 tm resize-window -t kivo -x 80 -y 24
 wait_picture 2 8 71 56 || fail "no picture after the size came back"
 
+# a stop gives the terminal back as it was; back in the foreground the picture returns
+kill -TSTP "$(cat "$work/pid")"
+for ((i = 0; i < 50; i++)); do [ -e "$work/stopped" ] && break; sleep 0.1; done
+if [ -e "$work/stopped" ] && screen_is main && [ "$(pane_stty)" = "$(cat "$work/before")" ]; then
+    pass "stopped, the terminal is as before"
+else
+    fail "stopped: screen $(flag alternate_on), cursor $(flag cursor_flag), settings $(pane_stty)"
+fi
+touch "$work/go-on"
+if wait_picture 2 8 71 56 && screen_is alternate; then pass "continued, the picture is back"; else fail "no picture after a continue"; fi
+capture "$work/c1"
+sleep 0.4
+capture "$work/c2"
+[ "$(cells "$work/c1" region 8 71 3 21)" != "$(cells "$work/c2" region 8 71 3 21)" ] || fail "continued, but the balls stand still"
+
 # SPACE: the help screen on the main screen, no picture left
 keys Space
+# the main screen still holds the first help screen and the dialogs until it is cleared
+for ((i = 0; i < 100; i++)); do
+    plain | grep -qF "Press any key to display" || break
+    sleep 0.1
+done
 if wait_for "Keys during simulation"; then pass "SPACE gives the help screen"; else fail "SPACE: no help screen"; fi
 capture "$work/help"
 [ "$(cells "$work/help" rgbcells)" -eq 0 ] || fail "the help screen shows picture cells"
 [ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
+screen_is main || fail "the help screen is not on the main screen"
 
 # a 9-ball pattern, then ESC
 start_pattern 9 || fail "the dialogs of 9"
 if wait_picture 2 8 71 56; then pass "9 balls are drawn"; else fail "no picture for 9"; fi
 keys Escape
 if wait_for "Thank's for using KIVO."; then pass "ESC gives the farewell"; else fail "ESC: no farewell"; fi
-for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+wait_done || fail "the program did not end after ESC"
 [ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
+screen_is main || fail "the farewell is not on the main screen"
 capture "$work/end"
 [ "$(cells "$work/end" rgbcells)" -eq 0 ] || fail "picture cells left after the end"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
@@ -265,9 +318,9 @@ else
 fi
 tm kill-session -t kivo
 
-# --- 256 colours: no COLORTERM, as over most remote logins --------------------
-rm -f "$work/before" "$work/after" "$work/rc"
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 "${clean_env[@]} -u COLORTERM bash $work/run.sh"
+# --- 256 colours: no COLORTERM, as over most remote logins; ended by SIGTERM --
+rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
+tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 "$clean_env -u COLORTERM TERM=xterm-256color bash $work/run.sh"
 start_pattern 531 || fail "the dialogs of 531 in 256 colours"
 for ((i = 0; i < 100; i++)); do
     capture "$work/x256"
@@ -276,9 +329,25 @@ for ((i = 0; i < 100; i++)); do
 done
 [ "$(cells "$work/x256" count 8 71 2 2 x231 lower)" -ge 56 ] && pass "256 colours: the top line in colour 231" \
     || fail "256 colours: no top line"
-keys Escape
-wait_for "Thank's for using KIVO." || fail "256 colours: no farewell"
-for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
-cmp -s "$work/before" "$work/after" || fail "256 colours: terminal settings differ"
+kill -TERM "$(cat "$work/pid")"
+if wait_done && screen_is main && cmp -s "$work/before" "$work/after"; then
+    pass "SIGTERM during the animation leaves the terminal as it was"
+else
+    fail "after SIGTERM: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
+fi
+tm kill-session -t kivo
+
+# --- Ctrl-C during the animation ------------------------------------------------
+rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
+tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 \
+    "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
+start_pattern 3 || fail "the dialogs of 3"
+wait_picture 2 8 71 56 || fail "no picture for 3"
+keys C-c
+if wait_done && screen_is main && cmp -s "$work/before" "$work/after" && [ "$(cat "$work/rc")" = 130 ]; then
+    pass "Ctrl-C ends with 130 and the terminal as it was"
+else
+    fail "after Ctrl-C: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
