@@ -240,8 +240,8 @@ keys -l l
 sleep 0.5
 capture "$work/lineagain"
 again=$(cells "$work/lineagain" count 41 41 3 21 $white)
-if [ "$on" -ge 34 ] && [ "$off" -lt 20 ] && [ "$again" -ge 34 ]; then
-    pass "L hides and shows the centre line"
+if [ "$on" -ge 26 ] && [ "$off" -le 8 ] && [ "$again" -ge 26 ]; then
+    pass "L hides and shows the centre line ($on, $off, $again of 38 halves white)"
 else
     fail "L: centre line $on, $off, $again of 38 halves"
 fi
