@@ -86,11 +86,13 @@ void HostPlatform::EnterGraphicsMode() {
     if (display_) display_->Enter();
     retrace_.Reset();
     inGraphics_ = true;
+    console_.SetGraphicsMode(true);
 }
 
 void HostPlatform::LeaveGraphicsMode() {
     if (display_) display_->Leave();
     inGraphics_ = false;
+    console_.SetGraphicsMode(false);
     console_.ClearScreen();
 }
 
@@ -134,6 +136,7 @@ FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std:
 }
 
 void HostPlatform::ReportError(std::string_view line) {
+    console_.Flush();  // the console's text first, where both go to one terminal
     std::string text(line);
     text += '\n';
     if (::write(2, text.data(), text.size()) < 0) {
