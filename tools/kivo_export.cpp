@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,8 +19,8 @@
 #include "tools/kivo_export_images.hpp"
 #include "tools/kivo_export_options.hpp"
 
-#ifndef KIVO_DATA_DIR
-#define KIVO_DATA_DIR "/usr/local/share/kivo"
+#ifndef KIVO_INSTALL_DATADIR
+#define KIVO_INSTALL_DATADIR "share"
 #endif
 
 namespace kivo::exporter {
@@ -43,14 +44,22 @@ void CatchStopSignals() {
 
 void Complain(const std::string& line) { std::cerr << "kivo-export: " << line << '\n'; }
 
+// The installed font: beside this program's installation, wherever it was put.
+std::string InstalledFont() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::string("/usr/local/") + KIVO_INSTALL_DATADIR + "/kivo/font.dat";
+    return (self.parent_path() / ".." / KIVO_INSTALL_DATADIR / "kivo" / "font.dat").lexically_normal().string();
+}
+
 // font.dat: the one named, or the one here, or the installed one.
 bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named) {
     std::string path = named;
     if (path.empty()) {
         path = "font.dat";
-        if (::access(path.c_str(), F_OK) != 0) path = std::string(KIVO_DATA_DIR) + "/font.dat";
+        if (::access(path.c_str(), F_OK) != 0) path = InstalledFont();
         if (::access(path.c_str(), F_OK) != 0) {
-            Complain("font.dat was found neither in the current folder nor in " KIVO_DATA_DIR
+            Complain("font.dat was found neither in the current folder nor at " + path +
                      "; name the font with --font FILE");
             return false;
         }
