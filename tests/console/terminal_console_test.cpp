@@ -141,6 +141,26 @@ TEST_F(Pty, BackspaceStopsAtTheStartOfTheLine) {
     EXPECT_EQ(Drain(master_), "> a\b \bb\r\n");
 }
 
+// Terminals differ in what BS does after the last cell of a row (xterm stays
+// in that row, some wrap back), so the erase there positions the cursor.
+TEST_F(Pty, BackspaceAcrossTheRowEnd) {
+    winsize size{};
+    size.ws_col = 10;
+    size.ws_row = 25;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    Open();
+    console_->WriteText("> ");
+    Send(master_, "12345678");  // fills the row: the cursor waits on its last cell
+    Send(master_, "\x7f" "8" "9" "\x7f\x7f" "x\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "1234567x");
+    EXPECT_EQ(Drain(master_), "> 12345678"
+                              "\r\x1b[9C\x1b[K"      // the 8 in the row's last cell
+                              "89"                    // the 9 opens the second row
+                              "\b \b"                 // within that row
+                              "\x1b[1A\r\x1b[9C\x1b[K"  // back up into the first
+                              "x\r\n");
+}
+
 TEST_F(Pty, AtMost126Characters) {
     Open();
     Send(master_, std::string(130, '7') + "\r");

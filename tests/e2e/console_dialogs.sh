@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The dialogs in a real terminal (tmux): the 531 dialog screen line by line,
+# typed å echoed as å, Backspace across the wrap of a long line in a narrow
+# terminal, keys typed ahead never echoed by the terminal, the empty-pattern
+# farewell with exit code 0, and Ctrl-C, SIGTERM and SIGHUP in the middle of
+# a dialog: the program ends at once and the terminal's settings are as they
+# were before it started.
+set -u
+
+command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
+: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
+bin=$KIVO_BINARY_DIR/kivo-bin
+font=$KIVO_SOURCE_DIR/data/font.dat
+[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
+[ -f "$font" ] || { echo "no font at $font"; exit 1; }
+export LC_ALL=C.UTF-8
+
+work=$(mktemp -d)
+sock=kivo-console-dialogs-$$
+tm() { tmux -u -L "$sock" "$@"; }
+cleanup() {
+    tm kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$font" "$work/font.dat"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
+screen() { tm capture-pane -t run -p; }
+keys() { tm send-keys -t run "$@"; }
+wait_file() {
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_for() {  # wait_for TEXT: the pane shows it
+    for ((i = 0; i < 100; i++)); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "--- pane while waiting for \"$1\":"
+    screen
+    return 1
+}
+# settle: the pane has stopped changing (what was sent has been handled)
+settle() {
+    local last now
+    last=$(screen)
+    for ((i = 0; i < 50; i++)); do
+        sleep 0.1
+        now=$(screen)
+        [ "$now" = "$last" ] && return 0
+        last=$now
+    done
+}
+
+# start [COLUMNS]: the program in a pane of COLUMNS x 25, its shell's pid in
+# $work/shell, the terminal settings before and after, its exit code
+start() {
+    rm -f "$work/rc" "$work/before" "$work/after" "$work/shell"
+    tm kill-session -t run >/dev/null 2>&1
+    tm -f "$work/tmux.conf" new-session -d -s run -x "${1:-80}" -y 25 -c "$work" \
+        "sh -c 'echo \$\$ >shell; stty -g >before; \"$bin\"; echo \"exit=\$?\" >rc; stty -g >after; sleep 60'"
+    wait_for "KIVO-Siteswap :"
+}
+program_pid() { pgrep -P "$(cat "$work/shell")" -x kivo-bin; }
+
+# ended CODE WHAT: the program ended with CODE and the terminal is as before
+ended() {
+    local code=$1 what=$2
+    wait_file "$work/rc" || { fail "$what: the program did not end"; screen; return 1; }
+    [ "$(cat "$work/rc")" = "exit=$code" ] || { fail "$what: $(cat "$work/rc"), not exit=$code"; return 1; }
+    wait_file "$work/after" || { fail "$what: no settings after"; return 1; }
+    cmp -s "$work/before" "$work/after" || { fail "$what: the terminal settings changed"; return 1; }
+}
+
+# --- the 531 dialog screen ----------------------------------------------------
+start || { fail "no prompt"; exit 1; }
+keys -l 531
+keys Enter
+wait_for "Number of balls (3) :" && keys Enter
+wait_for "Balls in left hand (2) :" && keys Enter
+wait_for "Press any key to display the pattern..."
+settle
+want=$(printf '%s\n' "KIVO-Siteswap : 531" "" "Number of balls (3) :" "Balls in left hand (2) :" \
+    "Balls in right hand : 1" "" "Press any key to display the pattern...")
+if [ "$(screen | sed -n 17,23p)" = "$want" ] && [ "$(screen | sed -n 1p)" = "KIVO v1.0" ]; then
+    pass "531: the dialog screen, lines 17 to 23 below the help screen"
+else
+    fail "531: the dialog screen"
+    screen | cat -A | sed -n 15,25p
+fi
+# the cursor waits behind the last text
+[ "$(tm display-message -t run -p '#{cursor_x},#{cursor_y}')" = "39,22" ] \
+    && pass "531: the cursor waits behind \"...pattern...\"" || fail "531: cursor at $(tm display-message -t run -p '#{cursor_x},#{cursor_y}')"
+keys C-c
+ended 130 "Ctrl-C at the final wait" && pass "Ctrl-C at the final wait: exit code 130, terminal as before"
+
+# --- å echoed as typed, the empty-pattern farewell -----------------------------
+start || { fail "no prompt"; exit 1; }
+keys -l "3å"
+settle
+if [ "$(screen | sed -n 17p)" = "KIVO-Siteswap : 3å" ]; then pass "typed å is echoed as å"; else fail "echo of å: $(screen | sed -n 17p)"; fi
+# it reached the program as one character: one Backspace removes it
+keys BSpace
+settle
+[ "$(screen | sed -n 17p)" = "KIVO-Siteswap : 3" ] && pass "one Backspace takes the å back" || fail "Backspace after å: $(screen | sed -n 17p)"
+keys BSpace Enter
+if ended 0 "empty pattern"; then
+    want=$(printf '%s\n' "KIVO-Siteswap :" "" "Thank's for using KIVO." "Hope you found some nice patterns!" "" "Good luck...")
+    [ "$(screen | sed -n 17,22p)" = "$want" ] && pass "empty pattern: the farewell below the prompt, exit code 0, terminal as before" \
+        || { fail "empty pattern: the farewell"; screen; }
+fi
+
+# --- Backspace across the wrap of a line in 40 columns --------------------------
+# the prompt is 16 characters, so 24 more fill the first row exactly
+start 40 || { fail "no prompt at 40 columns"; exit 1; }
+# the help screen wraps at 40 columns and scrolls: find the prompt's row anew
+prompt_rows() {
+    local row
+    row=$(screen | grep -n "^KIVO-Siteswap :" | tail -1 | cut -d: -f1)
+    first=$(screen | sed -n "${row}p")
+    second=$(screen | sed -n "$((row + 1))p")
+}
+keys -l "$(printf '5%.0s' {1..24})"
+keys BSpace
+keys -l 3
+keys -l 1
+keys BSpace BSpace
+keys -l 42
+settle
+prompt_rows
+if [ "$first" = "KIVO-Siteswap : $(printf '5%.0s' {1..23})4" ] && [ "$second" = "2" ]; then
+    pass "Backspace across the row end erases the right cells; typing goes on where it should"
+else
+    fail "wrapped line: \"$first\" / \"$second\""
+fi
+keys BSpace BSpace BSpace
+settle
+prompt_rows
+[ "$first" = "KIVO-Siteswap : $(printf '5%.0s' {1..22})" ] && [ -z "$second" ] \
+    && pass "three more Backspaces: back on the first row, the second empty" || fail "after three Backspaces: \"$first\" / \"$second\""
+keys Enter
+wait_for "Number of balls (5) :" && pass "the line read is the line shown (22 fives: 5 balls)" || fail "the edited line"
+
+# --- keys typed ahead wait for the program and are not echoed -------------------
+# at the ball-count prompt: the program is busy only briefly, so the test is
+# that what is typed while no line is read (a key wait) is not shown
+start || { fail "no prompt"; exit 1; }
+keys -l x
+keys Enter
+wait_for "Press any key to enter a new pattern..." || fail "rejection of x"
+settle
+before=$(screen)
+pid=$(program_pid)
+kill -STOP "$pid"
+keys -l 7
+sleep 0.3
+after=$(screen)
+kill -CONT "$pid"
+[ "$before" = "$after" ] && pass "a key typed while the program is not reading is not echoed" || fail "the terminal echoed a key"
+# the 7 ended the key wait: the help screen is back with the prompt
+wait_for "KIVO-Siteswap :" && settle
+keys -l 3
+keys Enter
+wait_for "Number of balls (3) :" && pass "the typed-ahead key ended the wait, the next dialog goes on" \
+    || fail "after the typed-ahead key"
+
+# --- SIGTERM and SIGHUP in the middle of a dialog --------------------------------
+for sig in TERM HUP; do
+    start || { fail "no prompt"; exit 1; }
+    keys -l 531
+    keys Enter
+    wait_for "Number of balls (3) :" || continue
+    keys -l 4
+    settle
+    kill -s "$sig" "$(program_pid)"
+    code=$((128 + $(kill -l "$sig")))
+    ended "$code" "SIG$sig" && pass "SIG$sig at the ball-count prompt: ends with $code, terminal as before"
+done
+
+# --- Ctrl-C while a line is read -------------------------------------------------
+start || { fail "no prompt"; exit 1; }
+keys -l 531
+keys Enter
+wait_for "Number of balls (3) :"
+keys Enter
+wait_for "Balls in left hand (2) :"
+keys -l 1
+keys C-c
+ended 130 "Ctrl-C at the left-hand prompt" && pass "Ctrl-C at the left-hand prompt: exit code 130, terminal as before"
+
+[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+echo "all dialog checks passed"
