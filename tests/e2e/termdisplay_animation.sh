@@ -3,7 +3,7 @@
 # the real program in tmux with no X or Wayland display. The pane is read back
 # with its colours; the picture's place, its movement, the live keys, a resize,
 # SPACE back to the help screen, ESC to the farewell, and the terminal's
-# settings before and after are checked.
+# settings before and after are checked. KEEP=1 keeps the captures.
 set -u
 
 command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
