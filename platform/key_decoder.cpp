@@ -144,8 +144,12 @@ void KeyDecoder::Decode(bool final, std::vector<DecodedKey>& out) {
                     pos = held_.size();
                     continue;
                 }
-                if (rest[3] >= 'A' && rest[3] <= 'E') emit(DecodedKey::Scan(static_cast<std::uint8_t>(scan::F1 + (rest[3] - 'A'))));
-                pos += 4;
+                if (rest[3] >= 'A' && rest[3] <= 'E') {
+                    emit(DecodedKey::Scan(static_cast<std::uint8_t>(scan::F1 + (rest[3] - 'A'))));
+                    pos += 4;
+                } else {
+                    pos += 3;  // no such key: the byte after it is decoded on its own
+                }
                 continue;
             }
             if (introducer == '[' || introducer == 'O') {

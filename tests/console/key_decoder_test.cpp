@@ -96,7 +96,7 @@ const std::vector<Case>& Cases() {
         {"unknown CSI dropped", "\x1b[Z\x1b[200~\x1b[24~\x1b[E" "q", {C('q')}},
         {"mouse and reports dropped", "\x1b[<0;12;5M\x1b[?1;2c\x1b[I" "q", {C('q')}},
         {"cursor key with a count is no key", "\x1b[2A" "q", {C('q')}},
-        {"broken sequence: the breaking byte stays", "\x1b[1\r", {C(13)}},
+        {"broken sequence: the breaking byte stays", "\x1b[1\r\x1b[[\x03", {C(13), DecodedKey::Interrupt()}},
         {"endless parameters dropped", "\x1b[" + std::string(40, '1') + "A", {C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('A')}},
         // ESC alone and ESC with other keys
         {"lone ESC", "\x1b", {C(27)}},
