@@ -216,9 +216,15 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outF
 TerminalConsole::~TerminalConsole() {
     Flush();
     if (!owner_) return;
+    // no handler may put raw mode back, nor a signal end us, half-way through
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     RestoreTerminal(true);
     terminal.rawWanted.store(false);
     UninstallAll();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     terminal.rawFd.store(-1);
     const int wakeWrite = terminal.wakeFd.exchange(-1);
     if (wakeWrite >= 0) ::close(wakeWrite);
