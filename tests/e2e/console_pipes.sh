@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Standard input and output that are no terminal: lines and keys are read
+# from the input as bytes (UTF-8 translated, other bytes taken as CP437), the
+# text is written plainly (UTF-8, "\n" line ends, no escape sequences), and
+# wherever the input ends the program leaves at once with exit code 0: at the
+# pattern prompt with the farewell, elsewhere without a word more. A run that
+# hangs is stopped after 20 s and fails.
+set -u
+
+: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
+bin=$KIVO_BINARY_DIR/kivo-bin
+font=$KIVO_SOURCE_DIR/data/font.dat
+[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$font" "$work/font.dat"
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# run INPUT (printf format): the program with INPUT on a pipe, output in out
+run() {
+    # shellcheck disable=SC2059
+    printf "$1" | env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" >out 2>err
+    rc=$?
+}
+# ends_with TEXT...: the last lines of the output, exactly
+ends_with() {
+    local want
+    want=$(printf '%s\n' "$@")
+    [ "$(tail -n "$#" out)" = "$want" ]
+}
+plain() { ! grep -q $'\x1b' out && ! grep -q $'\r' out; }
+
+run ''
+ends_with "KIVO-Siteswap : " "" "Thank's for using KIVO." "Hope you found some nice patterns!" "" "Good luck..." \
+    && [ "$rc" = 0 ] && [ "$(head -1 out)" = "KIVO v1.0" ] && plain \
+    && pass "no input: help screen, prompt, farewell as after an empty line, exit code 0, plain text" || fail "no input (rc $rc)"
+
+run '531\n'
+[ "$rc" = 0 ] && [ "$(tail -c 22 out)" = "Number of balls (3) : " ] \
+    && pass "input ends at the ball count: ends at once, exit code 0" || fail "end at the ball count (rc $rc): $(tail -c 80 out)"
+
+run '531\r\n\r\n\r\n'
+[ "$rc" = 0 ] && [ "$(tail -c 39 out)" = "Press any key to display the pattern..." ] \
+    && grep -qFx "Balls in right hand : 1" out \
+    && pass "CR LF line ends: each one Enter; input ends at the key wait: exit code 0" || fail "end at the key wait (rc $rc)"
+
+run '5\xc3\xa53\n7\n'
+grep -qFx "KIVO-Siteswap : 5å3" out && grep -qFx "Patterns may only contain characters 0-9, !, M, O, S, T, . and +." out \
+    && [ "$rc" = 0 ] && pass "UTF-8 å read as one character, echoed as å, rejected" || fail "å from a pipe (rc $rc)"
+
+run '\x86\n'
+grep -qFx "KIVO-Siteswap : å" out && [ "$rc" = 0 ] \
+    && pass "a lone CP437 byte is taken as that character" || fail "CP437 byte from a pipe (rc $rc)"
+
+run '531\n\n\nx\033'
+[ "$rc" = 0 ] && ends_with "Good luck..." && pass "animation started and ended by ESC from the pipe: farewell, exit code 0" \
+    || fail "animation from a pipe (rc $rc): $(tail -c 80 out)"
+
+run "$(printf '5%.0s' {1..130})\n\n"
+line=$(grep "^KIVO-Siteswap : " out | head -1)
+[ "${#line}" = $((16 + 126)) ] && grep -qFx "Number of balls (5) : " out \
+    && pass "a line of 130 characters is read as its first 126" || fail "the 126 limit from a pipe: ${#line}"
+
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" <&- >out 2>err
+rc=$?
+[ "$rc" = 0 ] && ends_with "Good luck..." && pass "closed standard input: farewell, exit code 0" || fail "closed input (rc $rc)"
+
+[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+echo "all pipe checks passed"
