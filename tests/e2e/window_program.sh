@@ -123,6 +123,8 @@ cat >"$work/run.sh" <<EOF
 cd "$KIVO_SOURCE_DIR/data" || exit 1
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/tones.raw" "$bin" 2>"$work/stderr"
 echo \$? >"$work/rc"
+# the pane stays as the program left it
+sleep 60
 EOF
 printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
 tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 25 \
@@ -195,7 +197,7 @@ fi
 if wait_for "Thank's for using KIVO."; then pass "closing the window gives the farewell"; else fail "close: no farewell"; fi
 for ((i = 0; i < 50; i++)); do [ -s "$work/rc" ] && break; sleep 0.1; done
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] && pass "exit code 0" || fail "exit code $(cat "$work/rc" 2>/dev/null)"
-[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
+[ "$(plain | head -1)" = "KIVO v1.0" ] || { fail "the farewell does not start at the top"; plain | head -8; }
 [ -z "$(window_id)" ] && pass "the window is gone at the end" || fail "a window is left at the end"
 [ -s "$work/stderr" ] && fail "the program wrote to standard error: $(head -c 300 "$work/stderr")"
 
