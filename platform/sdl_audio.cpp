@@ -99,7 +99,9 @@ public:
         want.freq = 48000;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
-        want.samples = 512;
+        // 10 ms a fill: a short, fixed latency, and a whole number of
+        // milliseconds for drivers that pace themselves by the millisecond
+        want.samples = 480;
         want.callback = &SdlAudio::Callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -107,7 +109,7 @@ public:
                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (device_ == 0 || have.freq <= 0) return false;
         rate_ = have.freq;
-        bufferSamples_ = have.samples > 0 ? have.samples : 512;
+        bufferSamples_ = have.samples > 0 ? have.samples : 480;
         renderer_ = std::make_unique<ToneRenderer>(rate_);
         SDL_PauseAudioDevice(device_, 0);
         return true;
@@ -142,7 +144,7 @@ private:
 
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 48000;
-    int bufferSamples_ = 512;
+    int bufferSamples_ = 480;
     std::mutex mutex_;
     std::unique_ptr<ToneRenderer> renderer_;
     Clock::time_point lastFill_{};

@@ -129,10 +129,15 @@ if run_program juggle 531 4; then
                 w = want[(i - 1) % 3 + 1]
                 if (hz[i] < w * 0.98 || hz[i] > w * 1.02) bad = bad " burst " i " at " hz[i] " Hz"
                 if (len[i] < 9.0 || len[i] > 14) bad = bad " burst " i " lasts " len[i] " ms"
-                if (i > 1) { beat = start[i] - start[i - 1]; if (beat < first * 0.8 || beat > first * 1.25) bad = bad " beat " beat; if (i == 2) first = beat }
+                if (i > 1) {
+                    beat = start[i] - start[i - 1]
+                    if (i == 2) first = beat
+                    if (beat < first * 0.8 || beat > first * 1.25) bad = bad " beat " beat
+                    sum += beat
+                }
             }
             if (bad != "") { print bad; exit 1 }
-            printf "%d throws heard, beats about %.0f ms\n", n, first
+            printf "%d throws heard, beats %.1f ms apart on average\n", n, sum / (n - 1)
         }' "$work/juggle.txt" && pass "531: 1000, 800 and 200 Hz in turn, one 10 ms burst each, silence between" \
         || fail "531: the tones"
     [ -s "$work/juggle.err" ] && fail "531: the program wrote to standard error: $(head -c 200 "$work/juggle.err")"
