@@ -44,7 +44,7 @@ constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, S
 // sanitizer's report) have the signal.
 constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-constexpr int kMostSignals = 65;
+constexpr int kMostSignals = NSIG;
 struct sigaction previousActions[kMostSignals];
 bool installed[kMostSignals];
 
@@ -203,14 +203,17 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outF
         raw.c_cc[VTIME] = 0;
         terminal.raw = raw;
         terminal.rawFd.store(inFd_);
-        terminal.rawWanted.store(true);
-        SetTerminal(terminal.raw);
     }
+    // the handlers first: from the moment raw mode is on, every way out restores it
     for (const int sig : kEndSignals) Install(sig, OnEndSignal, true);
     for (const int sig : kFaultSignals) InstallFault(sig);
     canSuspend_ = Install(SIGTSTP, OnStop, true);
     Install(SIGCONT, OnContinue, false);
     Install(SIGWINCH, OnResize, false);
+    if (terminal.rawFd.load() >= 0) {
+        terminal.rawWanted.store(true);
+        SetTerminal(terminal.raw);
+    }
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -283,7 +286,8 @@ void TerminalConsole::ClearScreen() {
 void TerminalConsole::WriteText(std::string_view cp437) {
     AppendCp437AsUtf8(out_, cp437);
     // the line is kept for a redraw; a runaway line is only counted
-    line_.append(cp437.substr(0, std::min(cp437.size(), std::size_t{4096} - std::min(line_.size(), std::size_t{4096}))));
+    constexpr std::size_t kLineKept = 4096;
+    line_.append(cp437.substr(0, line_.size() < kLineKept ? kLineKept - line_.size() : 0));
     lineLength_ += cp437.size();
     if (!cp437.empty()) afterErase_ = false;
     if (out_.size() >= 16384) Flush();
