@@ -2,9 +2,9 @@
 # The dialogs in a real terminal (tmux): the 531 dialog screen line by line,
 # typed å echoed as å, Backspace across the wrap of a long line in a narrow
 # terminal, keys typed ahead never echoed by the terminal, the empty-pattern
-# farewell with exit code 0, and Ctrl-C, SIGTERM and SIGHUP in the middle of
-# a dialog: the program ends at once and the terminal's settings are as they
-# were before it started.
+# farewell with exit code 0, Ctrl-Z and fg in an interactive shell, and
+# Ctrl-C, SIGTERM and SIGHUP in the middle of a dialog: the program ends at
+# once and the terminal's settings are as they were before it started.
 set -u
 
 command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
@@ -198,6 +198,32 @@ wait_for "Balls in left hand (2) :"
 keys -l 1
 keys C-c
 ended 130 "Ctrl-C at the left-hand prompt" && pass "Ctrl-C at the left-hand prompt: exit code 130, terminal as before"
+
+# --- Ctrl-Z and fg in an interactive shell ---------------------------------------
+if command -v bash >/dev/null; then
+    tm kill-session -t run >/dev/null 2>&1
+    rm -f "$work/before" "$work/during" "$work/after"
+    tm -f "$work/tmux.conf" new-session -d -s run -x 80 -y 40 -c "$work" "env PS1='$ ' bash --norc --noprofile -i"
+    sleep 0.3
+    keys "stty -g >before; \"$bin\"; stty -g >after" Enter
+    wait_for "KIVO-Siteswap :"
+    keys -l 53
+    settle
+    keys C-z
+    wait_for "Stopped" && keys "stty -g >during; fg" Enter
+    for ((i = 0; i < 50; i++)); do [ -s "$work/during" ] && break; sleep 0.1; done
+    cmp -s "$work/before" "$work/during" && pass "Ctrl-Z stops the program with the terminal as before" \
+        || fail "Ctrl-Z: the terminal while stopped differs"
+    settle
+    [ "$(screen | grep -c '^KIVO-Siteswap : 53$')" = 2 ] && pass "fg redraws the line being edited" \
+        || { fail "fg: the line is not redrawn"; screen; }
+    keys -l 1
+    keys Enter
+    wait_for "Number of balls (3) :" && pass "after fg the line goes on: 531 read" || fail "after fg"
+    keys C-c
+    for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+    cmp -s "$work/before" "$work/after" && pass "and the terminal is as before at the end" || fail "after fg and Ctrl-C: settings differ"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
 echo "all dialog checks passed"
