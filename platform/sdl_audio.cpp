@@ -105,8 +105,10 @@ public:
         want.callback = &SdlAudio::Callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                      SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        // no changes allowed: SDL converts to the device, and the callback always
+        // gets the buffer it asked for (a changed buffer size is handed to the
+        // callback with a wrong length by some of SDL's drivers)
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0 || have.freq <= 0) return false;
         rate_ = have.freq;
         bufferSamples_ = have.samples > 0 ? have.samples : 480;
