@@ -128,13 +128,14 @@ int RunPace(int frames) {
         high = std::max(high, v);
     }
     const double mean = sum / intervals.size();
+    const auto late = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 20.0; });
     std::sort(presentCosts.begin(), presentCosts.end());
     char line[400];
     std::snprintf(line, sizeof line,
-                  "frames %d rate %.3f Hz interval mean %.3f ms sd %.3f min %.3f max %.3f; present median %.3f ms "
-                  "p99 %.3f ms max %.3f ms",
+                  "frames %d rate %.3f Hz interval mean %.3f ms sd %.3f min %.3f max %.3f, %d over 20 ms; present "
+                  "median %.3f ms p99 %.3f ms max %.3f ms",
                   frames, intervals.size() / total, mean, std::sqrt(std::max(0.0, sq / intervals.size() - mean * mean)),
-                  low, high, presentCosts[presentCosts.size() / 2], presentCosts[presentCosts.size() * 99 / 100],
+                  low, high, static_cast<int>(late), presentCosts[presentCosts.size() / 2], presentCosts[presentCosts.size() * 99 / 100],
                   presentCosts.back());
     Say(line);
     return 0;
