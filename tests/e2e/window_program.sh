@@ -4,7 +4,8 @@
 # (top line, centre line, ticker, moving balls), keys typed into the window
 # (P, L, the arrow keys as 0 and a scan code), SPACE from the window back to
 # the help screen with the window hidden, the same window again for the next
-# pattern, and closing the window as ESC with the farewell and exit code 0.
+# pattern, closing the window as ESC with the farewell and exit code 0, and
+# Ctrl-C in the window.
 set -u
 
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is missing"; exit 77; }
@@ -200,5 +201,33 @@ for ((i = 0; i < 50; i++)); do [ -s "$work/rc" ] && break; sleep 0.1; done
 [ "$(plain | head -1)" = "KIVO v1.0" ] || { fail "the farewell does not start at the top"; plain | head -8; }
 [ -z "$(window_id)" ] && pass "the window is gone at the end" || fail "a window is left at the end"
 [ -s "$work/stderr" ] && fail "the program wrote to standard error: $(head -c 300 "$work/stderr")"
+tm kill-session -t kivo
+
+# Ctrl-C in the window breaks off the program as in the terminal: exit code
+# 130, the terminal's settings as before, no window left
+rm -f "$work/rc"
+cat >"$work/break.sh" <<EOF
+stty -g >"$work/before"
+cd "$KIVO_SOURCE_DIR/data" || exit 1
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/tones2.raw" "$bin" 2>"$work/stderr"
+echo \$? >"$work/rc"
+stty -g >"$work/after"
+sleep 60
+EOF
+tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 25 \
+    "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/break.sh"
+start_pattern 531 || fail "the dialogs of 531 before Ctrl-C"
+if wait_state IsViewable; then
+    sleep 0.5
+    window_keys ctrl+c
+    for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+    [ "$(cat "$work/rc" 2>/dev/null)" = 130 ] && pass "Ctrl-C in the window: exit code 130" \
+        || fail "Ctrl-C in the window: exit code $(cat "$work/rc" 2>/dev/null)"
+    cmp -s "$work/before" "$work/after" && pass "Ctrl-C: the terminal's settings as before" \
+        || fail "Ctrl-C: terminal settings differ"
+    [ -z "$(window_id)" ] || fail "Ctrl-C: a window is left"
+else
+    fail "no window before Ctrl-C"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
