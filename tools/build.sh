@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libgif-dev tmux xvfb x11-apps x11-utils imagemagick xdotool clang
-          libclang-rt-14-dev sox strace)
+          libclang-rt-14-dev sox strace openbox)
 
 install_missing() {
     local missing=()
