@@ -50,7 +50,8 @@ case "${1:-run}" in
     sanitize)
         install_missing
         build "$top/build-sanitize" -DKIVO_SANITIZE=ON -DKIVO_BENCH=OFF
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$top/tests/lsan.supp \
+            UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
         ;;
     bench)

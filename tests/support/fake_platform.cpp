@@ -141,7 +141,7 @@ FontReadResult FakePlatform::ReadFile(const char* name, std::uint8_t* dest, std:
     auto it = files_.find(name);
     if (it == files_.end()) return FontReadResult{FontReadStatus::NotFound, 0, {}};
     const std::size_t n = std::min(size, it->second.size());
-    std::memcpy(dest, it->second.data(), n);
+    if (n > 0) std::memcpy(dest, it->second.data(), n);
     return FontReadResult{FontReadStatus::Ok, n, {}};
 }
 
