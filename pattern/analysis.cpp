@@ -7,16 +7,6 @@ namespace kivo {
 
 namespace {
 
-constexpr std::string_view kInvalidCharacter = "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.";
-constexpr std::string_view kNoThrow = "A pattern has to contain at least ONE number.";
-constexpr std::string_view kNotANumber = "A number please.";
-constexpr std::string_view kBallCountRange = "A number from 0 to 20 please.";
-constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
-constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
-
-// The largest ball count the animation can hold (the ball table's size).
-constexpr std::int32_t kMostBalls = 20;
-
 bool IsModifier(char ch) {
     return ch == '!' || ch == 'M' || ch == 'O' || ch == 'S' || ch == 'T' || ch == '+' || ch == '.';
 }

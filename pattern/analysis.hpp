@@ -8,6 +8,18 @@
 
 namespace kivo {
 
+// The dialogs' own words for what they refuse, and the warning.
+inline constexpr std::string_view kInvalidCharacter =
+    "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.";
+inline constexpr std::string_view kNoThrow = "A pattern has to contain at least ONE number.";
+inline constexpr std::string_view kNotANumber = "A number please.";
+inline constexpr std::string_view kBallCountRange = "A number from 0 to 20 please.";
+inline constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
+inline constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
+
+// The largest ball count the animation can hold (the ball table's size).
+inline constexpr std::int32_t kMostBalls = 20;
+
 struct PatternSummary {
     std::uint8_t throwCount = 0;
     std::int16_t throwSum = 0;

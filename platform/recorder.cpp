@@ -12,19 +12,6 @@
 
 namespace kivo {
 
-namespace {
-
-// The dialogs' own words for what they refuse.
-constexpr std::string_view kInvalidCharacter = "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.";
-constexpr std::string_view kNoThrow = "A pattern has to contain at least ONE number.";
-constexpr std::string_view kNotANumber = "A number please.";
-constexpr std::string_view kBallCountRange = "A number from 0 to 20 please.";
-constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
-
-constexpr std::int32_t kMostBalls = 20;
-
-}  // namespace
-
 void RecorderPlatform::SetKeyScript(std::vector<ScriptedKey> keys) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
