@@ -2,10 +2,10 @@
 // ticker of the longest pattern, and nine balls with their icons.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/idle_platform.hpp"
 #include "frontend/program.hpp"
 #include "gfx/frame_buffer.hpp"
 #include "gfx/glyph_font.hpp"
@@ -13,33 +13,11 @@
 
 namespace {
 
-class IdlePlatform : public kivo::Platform {
-public:
-    void ClearScreen() override {}
-    void WriteText(std::string_view) override {}
-    void WriteLineEnd() override {}
-    std::optional<kivo::Cp437Text> ReadLine() override { return std::nullopt; }
-    std::optional<std::uint8_t> GetKey() override { return std::nullopt; }
-    bool KeyWaiting() override { return false; }
-    void StartTone(std::uint16_t) override {}
-    void StopTone() override {}
-    void PauseMs(std::uint16_t) override {}
-    void EnterGraphicsMode() override {}
-    void LeaveGraphicsMode() override {}
-    void WaitRetrace() override {}
-    void Present(const kivo::FrameBuffer&) override {}
-    bool CanObtainBlock(std::size_t) override { return true; }
-    kivo::FontReadResult ReadFile(const char*, std::uint8_t*, std::size_t) override { return {}; }
-    void ReportError(std::string_view) override {}
-};
-
 struct Stage {
-    IdlePlatform platform;
+    kivo::bench::IdlePlatform platform;
     kivo::Program program{platform};
     Stage() {
-        program.glyphFont = std::make_unique<kivo::GlyphFont>();
-        std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/data/font.dat", std::ios::binary);
-        in.read(reinterpret_cast<char*>(program.glyphFont->data()), kivo::kGlyphFontBytes);
+        kivo::bench::LoadFont(program);
         program.frameBuffer = std::make_unique<kivo::FrameBuffer>();
     }
 };
