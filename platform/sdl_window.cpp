@@ -52,18 +52,17 @@ std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& pos) {
     return std::nullopt;
 }
 
+// The window's pixels drawn by the program itself into the surface that SDL
+// shows (shared memory with the X server where it has it): no OpenGL and no
+// renderer, so nothing rasterises in software behind our back. Each Present
+// draws only the bands of the frame that changed and hands just those
+// rectangles to the display; most of a juggling frame is black and still.
 class SdlWindow final : public Display {
 public:
-    SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* picture)
-        : window_(window), renderer_(renderer), picture_(picture), argb_(PaletteToArgb(VgaPalette)) {
-        SDL_RendererInfo info{};
-        software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    }
+    explicit SdlWindow(SDL_Window* window) : window_(window) { changed_.reserve(kScreenHeight); }
 
     ~SdlWindow() override {
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        SDL_DestroyTexture(picture_);
-        SDL_DestroyRenderer(renderer_);
+        if (shadow_) SDL_FreeSurface(shadow_);
         SDL_DestroyWindow(window_);
         SDL_EnableScreenSaver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -78,10 +77,7 @@ public:
         shown_ = true;
         // the graphics mode starts on a black screen
         pictureValid_ = false;
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+        Redraw();
     }
 
     void Leave() override {
@@ -95,13 +91,33 @@ public:
     }
 
     void Present(const FrameBuffer& frame) override {
-        void* pixels = nullptr;
-        int pitchBytes = 0;
-        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitchBytes) != 0) return;
-        ConvertFrame(frame, argb_, static_cast<std::uint32_t*>(pixels), pitchBytes / 4);
-        SDL_UnlockTexture(picture_);
-        pictureValid_ = true;
-        Redraw();
+        if (!pictureValid_ || redrawDue_) {
+            shownFrame_ = frame;
+            pictureValid_ = true;
+            Redraw();
+            return;
+        }
+        Target target;
+        if (!Acquire(target)) return;
+        if (target.fresh) {
+            // a new surface holds nothing yet
+            shownFrame_ = frame;
+            DrawWhole(target);
+            return;
+        }
+        FindChangedRects(shownFrame_, frame, changed_);
+        shownFrame_ = frame;
+        updates_.clear();
+        for (const PixelRect& band : changed_) {
+            const PixelRect out = MapToOutput(map_, band);
+            if (out.w == 0) continue;
+            ScaleFrame(shownFrame_, band, map_, colours_, target.pixels, target.pitch);
+            updates_.push_back(SDL_Rect{out.x, out.y, out.w, out.h});
+        }
+        Release(target, false);
+        // an unchanged frame is presented too, as an empty update, so that
+        // every frame reaches the display in its turn
+        SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
     }
 
     void PumpEvents(KeyBuffer& keys) override {
@@ -121,10 +137,6 @@ public:
             case SDL_TEXTINPUT:
                 if (shown_) PushTypedText(event.text.text, keys);
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                DropUpscaled();
-                break;
             default:
                 break;
             }
@@ -134,42 +146,101 @@ public:
     bool ProvidesKeys() const override { return true; }
 
 private:
+    // The pixels to draw into for one update.
+    struct Target {
+        SDL_Surface* surface = nullptr;  // the window's surface
+        std::uint32_t* pixels = nullptr;
+        int pitch = 0;                   // in pixels
+        bool fresh = false;              // a new surface or size: everything must be drawn
+    };
+
     void HandleWindowEvent(const SDL_WindowEvent& event, KeyBuffer& keys) {
         switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
             if (shown_) keys.PushChar(27);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            DropUpscaled();
-            // a slow animation presents seldom: the new size shows at once
-            if (shown_ && pictureValid_) Redraw();
-            break;
         case SDL_WINDOWEVENT_EXPOSED:
-            if (shown_ && pictureValid_) Redraw();
+        case SDL_WINDOWEVENT_SHOWN:
+            // a slow animation presents seldom: the new size shows at once
+            if (shown_) {
+                Redraw();
+            } else {
+                redrawDue_ = true;
+            }
             break;
         default:
             break;
         }
     }
 
-    // Shows the picture last presented, fitted to the window as it is now.
+    // Shows the picture last presented (black before the first), fitted to
+    // the window as it is now, with black bars around it.
     void Redraw() {
-        // a software renderer gets the direct nearest-neighbour scale: the
-        // smooth one would cost it most of a frame
-        if (!upscaled_ && !software_) MakeUpscaled();
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        if (upscaled_) {
-            // crisp pixels first, then one smooth scale to the window's 4:3 area
-            SDL_SetRenderTarget(renderer_, upscaled_);
-            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, upscaled_, nullptr, nullptr);
-        } else {
-            SDL_RenderClear(renderer_);
-            SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        Target target;
+        if (!Acquire(target)) return;
+        DrawWhole(target);
+    }
+
+    void DrawWhole(Target& target) {
+        SDL_Surface* drawn = shadow_ ? shadow_ : target.surface;
+        SDL_FillRect(drawn, nullptr, SDL_MapRGB(drawn->format, 0, 0, 0));
+        if (pictureValid_) {
+            ScaleFrame(shownFrame_, PixelRect{0, 0, kScreenWidth, kScreenHeight}, map_, colours_, target.pixels,
+                       target.pitch);
         }
-        SDL_RenderPresent(renderer_);
+        Release(target, true);
+        SDL_UpdateWindowSurface(window_);
+        redrawDue_ = false;
+    }
+
+    // The window's surface as it is now; a new size or pixel format gets a
+    // new scale map and colours. False when the window has no surface.
+    bool Acquire(Target& target) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return false;
+        const bool fresh = surface != surface_ || surface->w != map_.outputWidth || surface->h != map_.outputHeight ||
+                           surface->format->format != format_;
+        if (fresh) {
+            surface_ = surface;
+            format_ = surface->format->format;
+            map_ = MakeScaleMap(surface->w, surface->h);
+            if (shadow_) SDL_FreeSurface(shadow_);
+            shadow_ = nullptr;
+            // the pixels are drawn 32 bits at a time; any other surface gets
+            // them through a 32-bit copy that SDL converts
+            if (surface->format->BytesPerPixel != 4 || surface->pitch % 4 != 0) {
+                shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+                if (!shadow_) return false;
+            }
+            const SDL_PixelFormat* drawn = shadow_ ? shadow_->format : surface->format;
+            for (std::size_t i = 0; i < VgaPalette.size(); ++i) {
+                colours_[i] = SDL_MapRGB(drawn, VgaPalette[i].r, VgaPalette[i].g, VgaPalette[i].b);
+            }
+        }
+        SDL_Surface* drawn = shadow_ ? shadow_ : surface;
+        if (SDL_MUSTLOCK(drawn) && SDL_LockSurface(drawn) != 0) return false;
+        target.surface = surface;
+        target.pixels = static_cast<std::uint32_t*>(drawn->pixels);
+        target.pitch = drawn->pitch / 4;
+        target.fresh = fresh;
+        return true;
+    }
+
+    // Done drawing: the copy, where there is one, goes into the surface,
+    // whole or the updated rectangles.
+    void Release(Target& target, bool whole) {
+        SDL_Surface* drawn = shadow_ ? shadow_ : target.surface;
+        if (SDL_MUSTLOCK(drawn)) SDL_UnlockSurface(drawn);
+        if (!shadow_) return;
+        if (whole) {
+            SDL_BlitSurface(shadow_, nullptr, target.surface, nullptr);
+        } else {
+            for (SDL_Rect rect : updates_) {
+                SDL_Rect to = rect;
+                SDL_BlitSurface(shadow_, &rect, target.surface, &to);
+            }
+        }
     }
 
     // Keys the window acts on itself.
@@ -181,7 +252,7 @@ private:
         if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && alt && !repeat) {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            DropUpscaled();
+            redrawDue_ = true;
         }
     }
 
@@ -193,33 +264,17 @@ private:
         if (pressed.kind == PressedKey::Kind::Scan) keys.PushScan(pressed.code);
     }
 
-    void DropUpscaled() {
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        upscaled_ = nullptr;
-    }
-
-    void MakeUpscaled() {
-        int outputWidth = 0;
-        int outputHeight = 0;
-        if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        int maxFactor = 8;
-        if (info.max_texture_width > 0) maxFactor = std::min(maxFactor, info.max_texture_width / kScreenWidth);
-        if (info.max_texture_height > 0) maxFactor = std::min(maxFactor, info.max_texture_height / kScreenHeight);
-        const int factor = UpscaleFactor(outputWidth, outputHeight, std::max(1, maxFactor));
-        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      kScreenWidth * factor, kScreenHeight * factor);
-        if (upscaled_) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-    }
-
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* picture_;
-    SDL_Texture* upscaled_ = nullptr;
-    std::array<std::uint32_t, 256> argb_;
-    bool software_ = false;
+    SDL_Surface* surface_ = nullptr;  // the window's surface the map was made for
+    SDL_Surface* shadow_ = nullptr;   // the 32-bit copy, for a surface of another depth
+    std::uint32_t format_ = SDL_PIXELFORMAT_UNKNOWN;
+    ScaleMap map_;
+    std::array<std::uint32_t, 256> colours_{};  // the palette in the surface's pixel format
+    FrameBuffer shownFrame_;                     // the picture the window shows
+    std::vector<PixelRect> changed_;
+    std::vector<SDL_Rect> updates_;
     bool pictureValid_ = false;
+    bool redrawDue_ = false;
     bool shown_ = false;
     bool placed_ = false;
     int placeX_ = 0;
@@ -329,14 +384,126 @@ void ConvertFrame(const FrameBuffer& frame, const std::array<std::uint32_t, 256>
     }
 }
 
-int UpscaleFactor(int outputWidth, int outputHeight, int maxFactor) {
-    // the 4:3 area: 320 x 240 logical units letterboxed into the output
-    const long long areaHeight = std::min<long long>(outputHeight, static_cast<long long>(outputWidth) * 3 / 4);
-    const long long areaWidth = std::min<long long>(outputWidth, static_cast<long long>(outputHeight) * 4 / 3);
-    const long long byHeight = (areaHeight + kScreenHeight - 1) / kScreenHeight;
-    const long long byWidth = (areaWidth + kScreenWidth - 1) / kScreenWidth;
-    const long long factor = std::max({1LL, byHeight, byWidth});
-    return static_cast<int>(std::min<long long>(factor, std::max(1, maxFactor)));
+PixelRect PictureArea(int outputWidth, int outputHeight) {
+    if (outputWidth <= 0 || outputHeight <= 0) return {};
+    const long long w = outputWidth;
+    const long long h = outputHeight;
+    PixelRect area;
+    if (w * 3 > h * 4) {
+        area.h = outputHeight;
+        area.w = static_cast<int>(h * 4 / 3);
+    } else {
+        area.w = outputWidth;
+        area.h = static_cast<int>(w * 3 / 4);
+    }
+    area.x = (outputWidth - area.w) / 2;
+    area.y = (outputHeight - area.h) / 2;
+    return area;
+}
+
+namespace {
+
+// For each frame line (column or row) the first line of the area that shows
+// it: an area line shows the frame line under its centre.
+template <std::size_t N>
+void FillStarts(std::array<int, N>& starts, int areaSize) {
+    constexpr long long kLines = static_cast<long long>(N) - 1;
+    int line = 0;
+    for (long long source = 0; source <= kLines; ++source) {
+        while (line < areaSize && (2LL * line + 1) * kLines / (2LL * areaSize) < source) ++line;
+        starts[static_cast<std::size_t>(source)] = line;
+    }
+}
+
+// `source` cut to the frame.
+PixelRect ClipToFrame(PixelRect source) {
+    const int left = std::max(source.x, 0);
+    const int top = std::max(source.y, 0);
+    const int right = static_cast<int>(std::min<long long>(static_cast<long long>(source.x) + source.w, kScreenWidth));
+    const int bottom =
+        static_cast<int>(std::min<long long>(static_cast<long long>(source.y) + source.h, kScreenHeight));
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+ScaleMap MakeScaleMap(int outputWidth, int outputHeight) {
+    ScaleMap map;
+    map.outputWidth = outputWidth;
+    map.outputHeight = outputHeight;
+    map.area = PictureArea(outputWidth, outputHeight);
+    FillStarts(map.columnStart, map.area.w);
+    FillStarts(map.rowStart, map.area.h);
+    return map;
+}
+
+PixelRect MapToOutput(const ScaleMap& map, PixelRect source) {
+    const PixelRect clipped = ClipToFrame(source);
+    if (clipped.w == 0) return {};
+    const int left = map.columnStart[static_cast<std::size_t>(clipped.x)];
+    const int right = map.columnStart[static_cast<std::size_t>(clipped.x + clipped.w)];
+    const int top = map.rowStart[static_cast<std::size_t>(clipped.y)];
+    const int bottom = map.rowStart[static_cast<std::size_t>(clipped.y + clipped.h)];
+    if (right <= left || bottom <= top) return {};
+    return {map.area.x + left, map.area.y + top, right - left, bottom - top};
+}
+
+void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects) {
+    rects.clear();
+    int top = -1;
+    int bottom = -1;  // the band's last changed row
+    int left = 0;
+    int right = 0;
+    const auto endBand = [&] { rects.push_back({left, top, right - left + 1, bottom - top + 1}); };
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint8_t* was = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        const std::uint8_t* now = after.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        if (std::memcmp(was, now, kScreenWidth) == 0) continue;
+        int first = 0;
+        while (was[first] == now[first]) ++first;
+        int last = kScreenWidth - 1;
+        while (was[last] == now[last]) --last;
+        if (top >= 0 && y - bottom - 1 > kChangedRowGap) {
+            endBand();
+            top = -1;
+        }
+        if (top < 0) {
+            top = y;
+            left = first;
+            right = last;
+        } else {
+            left = std::min(left, first);
+            right = std::max(right, last);
+        }
+        bottom = y;
+    }
+    if (top >= 0) endBand();
+}
+
+void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
+                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch) {
+    const PixelRect clipped = ClipToFrame(source);
+    const PixelRect out = MapToOutput(map, clipped);
+    if (out.w == 0) return;
+    for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+        const int firstRow = map.area.y + map.rowStart[static_cast<std::size_t>(y)];
+        const int endRow = map.area.y + map.rowStart[static_cast<std::size_t>(y) + 1];
+        if (firstRow == endRow) continue;
+        std::uint32_t* const row = dest + static_cast<std::ptrdiff_t>(firstRow) * pitch + out.x;
+        const std::uint8_t* pixel = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth + clipped.x;
+        std::uint32_t* put = row;
+        for (int x = clipped.x; x < clipped.x + clipped.w; ++x) {
+            const std::uint32_t colour = colours[*pixel++];
+            const int width = map.columnStart[static_cast<std::size_t>(x) + 1] - map.columnStart[static_cast<std::size_t>(x)];
+            for (int i = 0; i < width; ++i) *put++ = colour;
+        }
+        // the other output rows of this frame row are copies of the first
+        for (int r = firstRow + 1; r < endRow; ++r) {
+            std::memcpy(dest + static_cast<std::ptrdiff_t>(r) * pitch + out.x, row,
+                        static_cast<std::size_t>(out.w) * sizeof(std::uint32_t));
+        }
+    }
 }
 
 std::unique_ptr<Display> OpenSdlWindow() {
@@ -346,7 +513,6 @@ std::unique_ptr<Display> OpenSdlWindow() {
     // the console owns SIGINT and SIGTERM; a closed window arrives as its own event
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // closing the window is reported once, as its close event
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
@@ -355,6 +521,12 @@ std::unique_ptr<Display> OpenSdlWindow() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // X gets the picture straight into the window's shared memory. SDL would
+    // otherwise route the window's surface through an OpenGL texture, which
+    // without a graphics card means a software rasteriser with a dozen
+    // threads and tens of megabytes for a 320 x 200 picture. Drivers with no
+    // surface of their own (Wayland) keep SDL's way.
+    if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
@@ -366,23 +538,11 @@ std::unique_ptr<Display> OpenSdlWindow() {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
-    // no vsync: the retrace clock paces the frames, presenting must not block
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* picture = nullptr;
-    if (renderer) {
-        SDL_RenderSetLogicalSize(renderer, 320, 240);
-        picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                    kScreenHeight);
-    }
-    if (!picture) {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-    return std::make_unique<SdlWindow>(window, renderer, picture);
+    auto display = std::make_unique<SdlWindow>(window);
+    // the window has to be able to show a picture; where it cannot, the
+    // terminal display takes over
+    if (!SDL_GetWindowSurface(window)) return nullptr;
+    return display;
 }
 
 }  // namespace kivo

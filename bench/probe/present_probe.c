@@ -1,6 +1,9 @@
 /* A preload library for the pacing probe: notes the time of every picture the
  * program puts on screen, seen from outside the program.
- *   - SDL_RenderPresent: a frame shown in the window;
+ *   - SDL_RenderPresent, SDL_UpdateWindowSurface or
+ *     SDL_UpdateWindowSurfaceRects: a frame shown in the window (a renderer's
+ *     or the window surface's, whichever the program uses; SDL's own calls
+ *     between them stay inside the library and are not seen twice);
  *   - write() of at least PROBE_MIN_BYTES (default 256) to standard output: a
  *     frame of the terminal display;
  *   - the first write() whose text holds "KIVO-Siteswap : ": the help screen.
@@ -46,11 +49,31 @@ __attribute__((constructor)) static void probe_start(void) {
     atexit(dump);
 }
 
+static void note_window(void) {
+    if (window_count < MAX_EVENTS) window_times[window_count++] = now_mono();
+}
+
 void SDL_RenderPresent(void *renderer) {
     static void (*real)(void *);
     if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
     real(renderer);
-    if (window_count < MAX_EVENTS) window_times[window_count++] = now_mono();
+    note_window();
+}
+
+int SDL_UpdateWindowSurface(void *window) {
+    static int (*real)(void *);
+    if (!real) real = (int (*)(void *))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    int r = real(window);
+    note_window();
+    return r;
+}
+
+int SDL_UpdateWindowSurfaceRects(void *window, const void *rects, int count) {
+    static int (*real)(void *, const void *, int);
+    if (!real) real = (int (*)(void *, const void *, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    int r = real(window, rects, count);
+    note_window();
+    return r;
 }
 
 ssize_t write(int fd, const void *buf, size_t n) {
