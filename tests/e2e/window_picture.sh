@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL window under its own Xvfb server, driven by kivo_window_probe: the
 # known test frame presented and compared pixel by pixel with a screenshot
-# (palette colours, 4:3 area at the expected scale, black bars), a resize with
+# (palette colours, 4:3 area at the expected scale, black bars), a frame with
+# a few changes and back again, a resize with
 # letterboxing, hiding and showing again with size and place kept, the keys
 # typed into the window, Ctrl-C, and, where openbox is installed, Alt+Enter
 # and closing the window through the window manager.
@@ -96,9 +97,9 @@ geometry() {
         END { print x, y, w, h, s }'
 }
 screenshot() { import -window root -depth 8 "ppm:$1" 2>/dev/null; }
-compare_window() {  # compare_window NAME X Y W H
+compare_window() {  # compare_window NAME X Y W H [spotted]
     screenshot "$work/$1.ppm"
-    "$probe" compare "$work/$1.ppm" "$2" "$3" "$4" "$5" >"$work/$1.txt"
+    "$probe" compare "$work/$1.ppm" "$2" "$3" "$4" "$5" ${6:-} >"$work/$1.txt"
     local rc=$?
     cat "$work/$1.txt"
     return $rc
@@ -121,6 +122,16 @@ if compare_window full "$x" "$y" "$w" "$h"; then
 else
     fail "the picture differs from the frame"
 fi
+# a frame that differs in a few places shows exactly, and so does the one
+# before it again: only the changed parts are sent to the display
+ask spotted
+sleep 0.2
+compare_window spotted "$x" "$y" "$w" "$h" spotted && pass "a frame with a few changes shows exactly" \
+    || fail "the picture after a few changes"
+ask present
+sleep 0.2
+compare_window unspotted "$x" "$y" "$w" "$h" && pass "the frame before shows again exactly" \
+    || fail "the picture after the changes were undone"
 
 # a wide window: an 800 x 600 picture centred between black bars
 xdotool windowsize --sync "$win" 1000 600 2>/dev/null || xdotool windowsize "$win" 1000 600

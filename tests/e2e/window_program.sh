@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program with its window under an Xvfb server of its own: 531 typed
 # in the terminal (tmux), the animation in the window, screenshots read back
-# (top line, centre line, ticker, moving balls), keys typed into the window
-# (P, L, the arrow keys as 0 and a scan code), SPACE from the window back to
-# the help screen with the window hidden, the same window again for the next
+# (top line, centre line, ticker, moving balls), no OpenGL loaded, keys typed
+# into the window (P, L, the arrow keys as 0 and a scan code), SPACE from the
+# window back to the help screen with the window hidden, the same window again for the next
 # pattern, closing the window as ESC with the farewell and exit code 0, and
 # Ctrl-C in the window.
 set -u
@@ -144,6 +144,17 @@ echo "mid-animation: $a"
     || fail "centre line: $(count centreline "$a") of 179"
 [ "$(count ticker "$a")" -gt 100 ] && pass "the ticker is drawn" || fail "no ticker"
 [ "$(count coloured "$a")" -gt 20 ] && pass "balls drawn in colour" || fail "no coloured balls"
+# the picture goes into the window's own pixels: no OpenGL, which without a
+# graphics card would rasterise on the processor with threads of its own
+pane_pid=$(tm list-panes -t kivo -F '#{pane_pid}')
+kivo_pid=$(pgrep -P "$pane_pid" -x kivo-bin | head -1)
+if [ -n "$kivo_pid" ]; then
+    gl=$(grep -oE '/[^ ]*lib(GL|GLX|EGL|OpenGL)[^ /]*\.so[^ ]*' "/proc/$kivo_pid/maps" | sort -u | tr '\n' ' ')
+    [ -z "$gl" ] && pass "no OpenGL library loaded ($(ls "/proc/$kivo_pid/task" | wc -l) threads)" \
+        || fail "OpenGL loaded: $gl"
+else
+    fail "no kivo-bin process under the pane"
+fi
 sleep 0.3
 b=$(scene juggle2)
 cmp -s "$work/juggle.frame.ppm" "$work/juggle2.frame.ppm" && fail "the picture stood still" \

@@ -31,6 +31,25 @@ inline FrameBuffer TestFrame() {
     return frame;
 }
 
+// The test frame with a few small changes far apart, as a juggling frame
+// changes: a block moved, single pixels at the corners, a short row.
+inline FrameBuffer SpottedFrame() {
+    FrameBuffer frame = TestFrame();
+    const auto put = [&](int x, int y, std::uint8_t colour) {
+        frame.pixels[static_cast<std::size_t>(y) * kScreenWidth + x] = colour;
+    };
+    for (int y = 40; y < 48; ++y) {
+        for (int x = 100; x < 108; ++x) put(x, y, 0);
+    }
+    for (int y = 150; y < 158; ++y) {
+        for (int x = 250; x < 258; ++x) put(x, y, 40);
+    }
+    put(0, 0, 4);
+    put(319, 199, 2);
+    for (int x = 20; x < 60; ++x) put(x, 100, 14);
+    return frame;
+}
+
 struct Image {
     int width = 0;
     int height = 0;

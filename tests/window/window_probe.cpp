@@ -1,7 +1,8 @@
 // A small driver of the window and audio hosts for the end-to-end scripts.
 //
 //   kivo_window_probe window            commands on standard input, one a line:
-//                                       enter | present | blank | leave | quit;
+//                                       enter | present | spotted | blank |
+//                                       leave | quit;
 //                                       answers "ok" after each; keys from the
 //                                       window are printed as "key <code>"
 //   kivo_window_probe pace <frames>     presents frames on the 70 Hz clock and
@@ -9,8 +10,9 @@
 //   kivo_window_probe tones             plays 1000 Hz and 800 Hz for 10 ms each
 //   kivo_window_probe bursts <file> <rate>   measures the tone bursts in raw
 //                                       32-bit float mono samples
-//   kivo_window_probe compare <shot.ppm> <x> <y> <w> <h>   checks a screenshot
-//                                       of the window showing the test frame
+//   kivo_window_probe compare <shot.ppm> <x> <y> <w> <h> [spotted]   checks a
+//                                       screenshot of the window showing the
+//                                       test frame (or the spotted one)
 //   kivo_window_probe scene <shot.ppm> <x> <y> <w> <h> <frame.ppm>   reads the
 //                                       320 x 200 picture back from a screenshot
 //                                       of the window, writes it and counts the
@@ -56,6 +58,7 @@ int RunWindow() {
         return 3;
     }
     const FrameBuffer test = probe::TestFrame();
+    const FrameBuffer spotted = probe::SpottedFrame();
     FrameBuffer blank;
     KeyBuffer keys;
     std::string pending;
@@ -76,6 +79,8 @@ int RunWindow() {
                 window->Enter();
             } else if (command == "present") {
                 window->Present(test);
+            } else if (command == "spotted") {
+                window->Present(spotted);
             } else if (command == "blank") {
                 window->Present(blank);
             } else if (command == "leave") {
@@ -184,14 +189,15 @@ int RunBursts(const char* path, int rate) {
     return 0;
 }
 
-int RunCompare(const char* path, probe::Rect window) {
+int RunCompare(const char* path, probe::Rect window, bool spotted) {
     probe::Image shot;
     if (!probe::ReadPpm(path, shot)) {
         Say("cannot read screenshot");
         return 2;
     }
     const auto argb = PaletteToArgb(VgaPalette);
-    const auto check = probe::CheckPicture(shot, window, probe::TestFrame(), argb);
+    const auto check =
+        probe::CheckPicture(shot, window, spotted ? probe::SpottedFrame() : probe::TestFrame(), argb);
     const probe::Rect area = probe::PictureArea(window.w, window.h);
     std::printf("area %d %d %d %d found %d %d %d %d wrong %d colours %d stray %d %s\n", area.x, area.y, area.w,
                 area.h, check.found.x, check.found.y, check.found.w, check.found.h, check.wrongPixels,
@@ -260,7 +266,8 @@ int main(int argc, char** argv) {
         if (mode == "tones") return RunTones();
         if (mode == "bursts" && argc > 3) return RunBursts(argv[2], std::atoi(argv[3]));
         if (mode == "compare" && argc > 6) {
-            return RunCompare(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
+            return RunCompare(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])},
+                              argc > 7 && std::string(argv[7]) == "spotted");
         }
         if (mode == "scene" && argc > 7) {
             return RunScene(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])},
@@ -270,7 +277,7 @@ int main(int argc, char** argv) {
         Say("exit " + std::to_string(exit.code));
         return exit.code;
     }
-    std::fprintf(stderr, "usage: kivo_window_probe window | pace N | tones | bursts FILE RATE | compare PPM X Y W H | "
+    std::fprintf(stderr, "usage: kivo_window_probe window | pace N | tones | bursts FILE RATE | compare PPM X Y W H [spotted] | "
                  "scene PPM X Y W H OUT\n");
     return 2;
 }
