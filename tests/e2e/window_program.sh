@@ -3,9 +3,9 @@
 # in the terminal (tmux), the animation in the window, screenshots read back
 # (top line, centre line, ticker, moving balls), no OpenGL loaded, keys typed
 # into the window (P, L, the arrow keys as 0 and a scan code), SPACE from the
-# window back to the help screen with the window hidden, the same window again for the next
-# pattern, closing the window as ESC with the farewell and exit code 0, and
-# Ctrl-C in the window.
+# window back to the help screen with the window hidden, the same window
+# again for the next pattern, closing the window as ESC with the farewell and
+# exit code 0, and Ctrl-C in the window.
 set -u
 
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is missing"; exit 77; }
