@@ -4,7 +4,7 @@
 #   bench/run.sh [BUILD_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -24,9 +24,9 @@ if os.path.exists(micro) and os.path.getsize(micro):
             continue
         unit = b.get("time_unit", "ns")
         extra = ""
-        for key in ("bytes_per_frame", "bytes", "frames"):
+        for key in ("bytes_per_frame", "max_bytes", "frames"):
             if key in b:
-                extra = f"{key}={b[key]:.0f}"
+                extra += f"{key}={b[key]:.0f} "
         rows.append((b["run_name"], f"{b['real_time']:.2f} {unit}", f"{b['cpu_time']:.2f} {unit}", extra))
 w = max([len(r[0]) for r in rows] + [20])
 print(f"{'benchmark':<{w}}  {'median real':>16}  {'median CPU':>16}  extra")
