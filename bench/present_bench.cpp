@@ -1,28 +1,75 @@
-// Present's palette conversion for the window: one frame of palette indices
-// into the 32-bit pixels of the window's picture.
+// Present's picture work in the window: the full redraw of a frame through the
+// palette into a 1280 x 960 window, and the usual frame, which finds the bands
+// that changed since the last picture and draws only those.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "gfx/frame_buffer.hpp"
+#include "bench/idle_platform.hpp"
 #include "gfx/palette.hpp"
+#include "pattern/analysis.hpp"
+#include "platform/helpers.hpp"
 #include "platform/sdl_window.hpp"
+#include "sim/frame_loop.hpp"
 
 namespace {
 
-void PresentConversion(benchmark::State& state) {
-    kivo::FrameBuffer frame;
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = static_cast<std::uint8_t>(i * 31 / 7);
-    const auto argb = kivo::PaletteToArgb(kivo::VgaPalette);
-    std::vector<std::uint32_t> dest(static_cast<std::size_t>(kivo::kScreenWidth) * kivo::kScreenHeight);
-    for (auto _ : state) {
-        kivo::ConvertFrame(frame, argb, dest.data(), kivo::kScreenWidth);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+
+// Keeps the presented pictures of a real animation.
+class KeepingPlatform : public kivo::bench::IdlePlatform {
+public:
+    void Present(const kivo::FrameBuffer& frame) override { pictures.push_back(frame); }
+    std::vector<kivo::FrameBuffer> pictures;
+};
+
+std::vector<kivo::FrameBuffer> Pictures(const std::string& pattern, int frames) {
+    KeepingPlatform platform;
+    kivo::Program program(platform);
+    kivo::bench::LoadFont(program);
+    program.pattern = pattern;
+    const kivo::PatternSummary s = kivo::ScanPattern(pattern).summary;
+    program.sim.ballCount = static_cast<std::uint8_t>(kivo::RoundHalfAway(static_cast<double>(s.throwSum) / s.throwCount));
+    const kivo::HandSplit split = kivo::SplitBalls(program.sim.ballCount, s.leftThrows, s.rightThrows);
+    program.sim.leftBalls = split.leftBalls;
+    program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
+    kivo::StartAnimation(program);
+    for (int i = 0; i < frames; ++i) kivo::RunFrame(program);
+    return platform.pictures;
 }
 
-BENCHMARK(PresentConversion);
+std::array<std::uint32_t, 256> Colours() { return kivo::PaletteToArgb(kivo::VgaPalette); }
+
+void FullRedraw(benchmark::State& state) {
+    const std::vector<kivo::FrameBuffer> pictures = Pictures("531", 800);
+    const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
+    const auto colours = Colours();
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(kWidth) * kHeight);
+    for (auto _ : state) {
+        kivo::ScaleFrame(pictures.back(), kivo::PixelRect{0, 0, kivo::kScreenWidth, kivo::kScreenHeight}, map,
+                         colours, window.data(), kWidth);
+        benchmark::ClobberMemory();
+    }
+}
+
+void ChangedBands(benchmark::State& state, const std::string& pattern) {
+    const std::vector<kivo::FrameBuffer> pictures = Pictures(pattern, 2000);
+    const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
+    const auto colours = Colours();
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(kWidth) * kHeight);
+    std::vector<kivo::PixelRect> bands;
+    std::size_t i = 1;
+    for (auto _ : state) {
+        kivo::FindChangedRects(pictures[i - 1], pictures[i], bands);
+        for (const kivo::PixelRect& band : bands) kivo::ScaleFrame(pictures[i], band, map, colours, window.data(), kWidth);
+        benchmark::ClobberMemory();
+        if (++i == pictures.size()) i = 1;
+    }
+}
+
+BENCHMARK(FullRedraw)->Name("WindowPresent/full_redraw_1280x960");
+BENCHMARK_CAPTURE(ChangedBands, pattern_531, std::string("531"))->Name("WindowPresent/changed_bands_531");
+BENCHMARK_CAPTURE(ChangedBands, pattern_9, std::string("9"))->Name("WindowPresent/changed_bands_9");
 
 }  // namespace

@@ -374,16 +374,6 @@ std::array<std::uint32_t, 256> PaletteToArgb(const std::array<Rgb, 256>& palette
     return argb;
 }
 
-void ConvertFrame(const FrameBuffer& frame, const std::array<std::uint32_t, 256>& argb, std::uint32_t* dest,
-                  int pitch) {
-    const std::uint8_t* source = frame.pixels.data();
-    for (int y = 0; y < kScreenHeight; ++y) {
-        std::uint32_t* row = dest + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[source[x]];
-        source += kScreenWidth;
-    }
-}
-
 PixelRect PictureArea(int outputWidth, int outputHeight) {
     if (outputWidth <= 0 || outputHeight <= 0) return {};
     const long long w = outputWidth;

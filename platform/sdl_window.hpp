@@ -52,11 +52,6 @@ int DefaultWindowScale(int usableWidth, int usableHeight);
 // The palette as the window's 32-bit ARGB pixels, opaque.
 std::array<std::uint32_t, 256> PaletteToArgb(const std::array<Rgb, 256>& palette);
 
-// Turns one frame of palette indices into ARGB pixels; `pitch` is the length
-// of a destination row in pixels.
-void ConvertFrame(const FrameBuffer& frame, const std::array<std::uint32_t, 256>& argb, std::uint32_t* dest,
-                  int pitch);
-
 // A rectangle of pixels: its top-left corner and its size.
 struct PixelRect {
     int x = 0;

@@ -261,27 +261,6 @@ TEST(WindowPicture, PaletteBecomesOpaqueArgb) {
     EXPECT_EQ(argb[255], 0xFFFF00F9u);  // blue 255 * 7 keeps its low byte
 }
 
-TEST(WindowPicture, FrameConvertsThroughThePaletteIntoPitchedRows) {
-    std::array<Rgb, 256> palette{};
-    for (int i = 0; i < 256; ++i) palette[i] = Rgb{static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(~i)};
-    const auto argb = PaletteToArgb(palette);
-    FrameBuffer frame;
-    for (std::size_t i = 0; i < kFrameBytes; ++i) frame.pixels[i] = static_cast<std::uint8_t>(i * 31 + i / 320);
-    constexpr int kPitch = 336;  // a texture row may be longer than 320 pixels
-    std::vector<std::uint32_t> dest(static_cast<std::size_t>(kPitch) * 200, 0x12345678u);
-    ConvertFrame(frame, argb, dest.data(), kPitch);
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < kPitch; ++x) {
-            const std::uint32_t got = dest[static_cast<std::size_t>(y) * kPitch + x];
-            if (x < 320) {
-                ASSERT_EQ(got, argb[frame.pixels[static_cast<std::size_t>(y) * 320 + x]]) << x << ", " << y;
-            } else {
-                ASSERT_EQ(got, 0x12345678u) << "padding touched at " << x << ", " << y;
-            }
-        }
-    }
-}
-
 // A screenshot drawn as the window should show the test frame: nearest
 // neighbour into the 4:3 area, black around it.
 probe::Image Screenshot(int screenW, int screenH, probe::Rect window, int shiftX,
