@@ -4,29 +4,10 @@
 # Hz, then 200 Hz and 1800 Hz asked for at once), then the real program with
 # 531 (1000 Hz for a 5, 800 Hz for a 3, 200 Hz for a 1) and with S, which
 # silences them. Where no sound driver works the audio is silent, no error.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-probe=$KIVO_BINARY_DIR/tests/kivo_window_probe
-bin=$KIVO_BINARY_DIR/kivo-bin
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$probe" ] || { echo "no probe at $probe"; exit 1; }
-
-work=$(mktemp -d)
-sock=kivo-audio-$$
-tm() { tmux -L "$sock" "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+need_files probe
+use_tmux
 
 # bursts FILE: one line a burst, "START_MS LENGTH_MS HZ PEAK", then the loudest
 # sample outside them as "outside LEVEL"
@@ -68,40 +49,14 @@ fi
 
 # --- the real program -------------------------------------------------------------
 command -v tmux >/dev/null 2>&1 || { echo "tmux is missing: the program's tones are not checked"; exit $((failures > 0)); }
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-[ -f "$font" ] || { echo "no font at $font"; exit 1; }
-
-plain() { tm capture-pane -t kivo -p; }
-wait_for() {
-    for ((i = 0; i < 100; i++)); do
-        plain | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "--- pane while waiting for \"$1\":"
-    plain
-    return 1
-}
-keys() { tm send-keys -t kivo "$@"; }
+need_files program font
 
 run_program() {  # run_program NAME PATTERN SECONDS [KEYS...]: the samples in NAME.raw
     local name=$1 pattern=$2 seconds=$3
     shift 3
-    cat >"$work/$name.sh" <<EOF
-cd "$KIVO_SOURCE_DIR/data" || exit 1
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.raw" "$bin" 2>"$work/$name.err"
-echo \$? >"$work/$name.rc"
-EOF
-    tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 25 \
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color bash $work/$name.sh"
-    wait_for "KIVO-Siteswap :" || return 1
-    keys -l "$pattern"
-    keys Enter
-    wait_for "Number of balls (" || return 1
-    keys Enter
-    wait_for "Balls in left hand (" || return 1
-    keys Enter
-    wait_for "Press any key to display the pattern..." || return 1
-    keys -l x
+    program_script "$name"
+    open_pane 80 25 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color bash $work/$name.sh"
+    start_pattern "$pattern" || return 1
     for key in "$@"; do
         sleep 0.5
         keys -l "$key"
@@ -109,11 +64,10 @@ EOF
     sleep "$seconds"
     keys Escape
     wait_for "Thank's for using KIVO." || return 1
-    for ((i = 0; i < 50; i++)); do [ -s "$work/$name.rc" ] && break; sleep 0.1; done
+    wait_file "$work/$name.rc" 5
     tm kill-session -t kivo
     [ "$(cat "$work/$name.rc")" = 0 ] || { echo "exit code $(cat "$work/$name.rc")"; return 1; }
 }
-printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
 
 if run_program juggle 531 4; then
     bursts "$work/juggle.raw" >"$work/juggle.txt"
@@ -155,4 +109,4 @@ else
     fail "S: the run"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+finish

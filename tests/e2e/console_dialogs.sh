@@ -5,52 +5,14 @@
 # farewell with exit code 0, Ctrl-Z and fg in an interactive shell, and
 # Ctrl-C, SIGTERM and SIGHUP in the middle of a dialog: the program ends at
 # once and the terminal's settings are as they were before it started.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-bin=$KIVO_BINARY_DIR/kivo-bin
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-[ -f "$font" ] || { echo "no font at $font"; exit 1; }
+skip_without tmux
+need_files program font
 export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-sock=kivo-console-dialogs-$$
-tm() { tmux -u -L "$sock" "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_tmux -u
 cp "$font" "$work/font.dat"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
-screen() { tm capture-pane -t run -p; }
-keys() { tm send-keys -t run "$@"; }
-wait_file() {
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-wait_for() {  # wait_for TEXT: the pane shows it
-    for ((i = 0; i < 100; i++)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "--- pane while waiting for \"$1\":"
-    screen
-    return 1
-}
 # settle: the pane has stopped changing (what was sent has been handled)
 settle() {
     local last now
@@ -67,8 +29,7 @@ settle() {
 # $work/shell, the terminal settings before and after, its exit code
 start() {
     rm -f "$work/rc" "$work/before" "$work/after" "$work/shell"
-    tm kill-session -t run >/dev/null 2>&1
-    tm -f "$work/tmux.conf" new-session -d -s run -x "${1:-80}" -y 25 -c "$work" \
+    open_pane "${1:-80}" 25 -c "$work" \
         "sh -c 'echo \$\$ >shell; stty -g >before; \"$bin\"; echo \"exit=\$?\" >rc; stty -g >after; sleep 60'"
     wait_for "KIVO-Siteswap :"
 }
@@ -100,8 +61,8 @@ else
     screen | cat -A | sed -n 15,25p
 fi
 # the cursor waits behind the last text
-[ "$(tm display-message -t run -p '#{cursor_x},#{cursor_y}')" = "39,22" ] \
-    && pass "531: the cursor waits behind \"...pattern...\"" || fail "531: cursor at $(tm display-message -t run -p '#{cursor_x},#{cursor_y}')"
+[ "$(tm display-message -t kivo -p '#{cursor_x},#{cursor_y}')" = "39,22" ] \
+    && pass "531: the cursor waits behind \"...pattern...\"" || fail "531: cursor at $(tm display-message -t kivo -p '#{cursor_x},#{cursor_y}')"
 keys C-c
 ended 130 "Ctrl-C at the final wait" && pass "Ctrl-C at the final wait: exit code 130, terminal as before"
 
@@ -201,9 +162,9 @@ ended 130 "Ctrl-C at the left-hand prompt" && pass "Ctrl-C at the left-hand prom
 
 # --- Ctrl-Z and fg in an interactive shell ---------------------------------------
 if command -v bash >/dev/null; then
-    tm kill-session -t run >/dev/null 2>&1
+    tm kill-session -t kivo >/dev/null 2>&1
     rm -f "$work/before" "$work/during" "$work/after"
-    tm -f "$work/tmux.conf" new-session -d -s run -x 80 -y 40 -c "$work" "env PS1='$ ' bash --norc --noprofile -i"
+    open_pane 80 40 -c "$work" "env PS1='$ ' bash --norc --noprofile -i"
     sleep 0.3
     keys "stty -g >before; \"$bin\"; stty -g >after" Enter
     wait_for "KIVO-Siteswap :"
@@ -211,7 +172,7 @@ if command -v bash >/dev/null; then
     settle
     keys C-z
     wait_for "Stopped" && keys "stty -g >during; fg" Enter
-    for ((i = 0; i < 50; i++)); do [ -s "$work/during" ] && break; sleep 0.1; done
+    wait_file "$work/during" 5
     cmp -s "$work/before" "$work/during" && pass "Ctrl-Z stops the program with the terminal as before" \
         || fail "Ctrl-Z: the terminal while stopped differs"
     settle
@@ -221,9 +182,8 @@ if command -v bash >/dev/null; then
     keys Enter
     wait_for "Number of balls (3) :" && pass "after fg the line goes on: 531 read" || fail "after fg"
     keys C-c
-    for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
+    wait_file "$work/after" 5
     cmp -s "$work/before" "$work/after" && pass "and the terminal is as before at the end" || fail "after fg and Ctrl-C: settings differ"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
-echo "all dialog checks passed"
+finish "all dialog checks passed"

@@ -5,24 +5,11 @@
 # wherever the input ends the program leaves at once with exit code 0: at the
 # pattern prompt with the farewell, elsewhere without a word more. A run that
 # hangs is stopped after 20 s and fails.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-bin=$KIVO_BINARY_DIR/kivo-bin
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+need_files program
 cp "$font" "$work/font.dat"
 cd "$work" || exit 1
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
 
 # run INPUT (printf format): the program with INPUT on a pipe, output in out
 run() {
@@ -73,5 +60,4 @@ env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" <&- >out 2>err
 rc=$?
 [ "$rc" = 0 ] && ends_with "Good luck..." && pass "closed standard input: farewell, exit code 0" || fail "closed input (rc $rc)"
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
-echo "all pipe checks passed"
+finish "all pipe checks passed"

@@ -5,58 +5,19 @@
 # prompt; an empty line then says farewell with exit code 0), and a file that
 # cannot be read (one line on standard error naming it, exit code 1). Every
 # run leaves the terminal's settings as they were.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-bin=$KIVO_BINARY_DIR/kivo-bin
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-[ -f "$font" ] || { echo "no font at $font"; exit 1; }
+skip_without tmux
+need_files program font
 export LC_ALL=C.UTF-8
-
-work=$(mktemp -d)
-sock=kivo-console-startup-$$
-tm() { tmux -u -L "$sock" "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
-screen() { tm capture-pane -t run -p; }
-wait_file() {  # wait_file FILE: it exists (the program has ended)
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-wait_for() {  # wait_for TEXT: the pane shows it
-    for ((i = 0; i < 100; i++)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "--- pane while waiting for \"$1\":"
-    screen
-    return 1
-}
+use_tmux -u
 
 # start DIR: the program in DIR, in a pane of 80 x 25 that holds some text
 # already (the program's clearing must remove it)
 start() {
     local dir=$1
     rm -f "$dir/rc" "$dir/before" "$dir/after" "$dir/err"
-    tm kill-session -t run >/dev/null 2>&1
-    tm -f "$work/tmux.conf" new-session -d -s run -x 80 -y 25 -c "$dir" \
+    open_pane 80 25 -c "$dir" \
         "sh -c 'echo some earlier text; stty -g >before; \"$bin\" 2>err; echo \"exit=\$?\" >rc; stty -g >after; sleep 60'"
 }
 
@@ -103,7 +64,7 @@ accepted() {
     [ "$(sed -n 15p <<<"$rows")" = "[ESC] Quit the program" ] || fail "$name: help line 15"
     [ "$(sed -n 17p <<<"$rows")" = "KIVO-Siteswap :" ] || fail "$name: the prompt is not line 17"
     grep -q "some earlier text" <<<"$rows" && fail "$name: the screen was not cleared"
-    tm send-keys -t run Enter
+    keys Enter
     finished "$dir" 0 "$name" || return
     rows=$(screen)
     local want
@@ -147,5 +108,4 @@ else
     echo "skipped: no unreadable file to be had here"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
-echo "all start-up checks passed"
+finish "all start-up checks passed"

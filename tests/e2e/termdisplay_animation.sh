@@ -4,31 +4,11 @@
 # with its colours; the picture's place, its movement, the live keys, a resize,
 # SPACE back to the help screen, ESC to the farewell, and the terminal's
 # settings before and after are checked. KEEP=1 keeps the captures.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-command -v tmux >/dev/null 2>&1 || { echo "tmux is missing"; exit 77; }
-command -v perl >/dev/null 2>&1 || { echo "perl is missing"; exit 77; }
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-bin=$KIVO_BINARY_DIR/kivo-bin
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-[ -f "$font" ] || { echo "no font at $font"; exit 1; }
-
-work=$(mktemp -d)
-sock=kivo-termdisplay-$$
-tm() { tmux -L "$sock" "$@"; }
-cleanup() {
-    tm kill-server >/dev/null 2>&1
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+skip_without tmux perl
+need_files program font
+use_tmux
 
 # --- reading the pane -------------------------------------------------------
 # cells.pl FILE COMMAND ARGS: the pane as half-block cells. A cell's upper and
@@ -105,19 +85,6 @@ cells() { perl "$work/cells.pl" "$@"; }
 capture() {  # capture FILE: the pane with its colours
     tm capture-pane -t kivo -e -p -N >"$1"
 }
-plain() { tm capture-pane -t kivo -p; }
-
-wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT
-    local limit=$((${2:-10} * 10))
-    for ((i = 0; i < limit; i++)); do
-        plain | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "--- pane while waiting for \"$1\":"
-    plain
-    return 1
-}
-
 wait_picture() {  # wait_picture ROW C0 C1 MIN: the top line is drawn in ROW
     for ((i = 0; i < 100; i++)); do
         capture "$work/wait"
@@ -127,7 +94,6 @@ wait_picture() {  # wait_picture ROW C0 C1 MIN: the top line is drawn in ROW
     return 1
 }
 
-keys() { tm send-keys -t kivo "$@"; }
 flag() { tm display-message -p -t kivo "#{$1}"; }  # alternate_on, cursor_flag
 pane_stty() { stty -g -F "$(flag pane_tty)"; }
 screen_is() {  # screen_is alternate|main: the pane's screen and its cursor
@@ -136,25 +102,6 @@ screen_is() {  # screen_is alternate|main: the pane's screen and its cursor
     else
         [ "$(flag alternate_on)" = 0 ] && [ "$(flag cursor_flag)" = 1 ]
     fi
-}
-wait_done() {  # the program has ended and the settings after it are taken
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$work/after" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-start_pattern() {  # start_pattern PATTERN: through the dialogs to the animation
-    wait_for "KIVO-Siteswap :" || return 1
-    keys -l "$1"
-    keys Enter
-    wait_for "Number of balls (" || return 1
-    keys Enter
-    wait_for "Balls in left hand (" || return 1
-    keys Enter
-    wait_for "Press any key to display the pattern..." || return 1
-    keys -l x
 }
 
 # --- the run ----------------------------------------------------------------
@@ -180,10 +127,8 @@ stty -g >"$work/after"
 exec sleep 120
 EOF
 
-printf 'set -g status off\n' >"$work/tmux.conf"
 clean_env="env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 \
-    "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
+open_pane 80 24 "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
 
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
 
@@ -291,13 +236,13 @@ capture "$work/c2"
 keys Space
 # the main screen still holds the first help screen and the dialogs until it is cleared
 for ((i = 0; i < 100; i++)); do
-    plain | grep -qF "Press any key to display" || break
+    screen | grep -qF "Press any key to display" || break
     sleep 0.1
 done
 if wait_for "Keys during simulation"; then pass "SPACE gives the help screen"; else fail "SPACE: no help screen"; fi
 capture "$work/help"
 [ "$(cells "$work/help" rgbcells)" -eq 0 ] || fail "the help screen shows picture cells"
-[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
+[ "$(screen | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
 screen_is main || fail "the help screen is not on the main screen"
 
 # a 9-ball pattern, then ESC
@@ -305,8 +250,8 @@ start_pattern 9 || fail "the dialogs of 9"
 if wait_picture 2 8 71 56; then pass "9 balls are drawn"; else fail "no picture for 9"; fi
 keys Escape
 if wait_for "Thank's for using KIVO."; then pass "ESC gives the farewell"; else fail "ESC: no farewell"; fi
-wait_done || fail "the program did not end after ESC"
-[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
+wait_file "$work/after" || fail "the program did not end after ESC"
+[ "$(screen | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
 screen_is main || fail "the farewell is not on the main screen"
 capture "$work/end"
 [ "$(cells "$work/end" rgbcells)" -eq 0 ] || fail "picture cells left after the end"
@@ -320,7 +265,7 @@ tm kill-session -t kivo
 
 # --- 256 colours: no COLORTERM, as over most remote logins; ended by SIGTERM --
 rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 "$clean_env -u COLORTERM TERM=xterm-256color bash $work/run.sh"
+open_pane 80 24 "$clean_env -u COLORTERM TERM=xterm-256color bash $work/run.sh"
 start_pattern 531 || fail "the dialogs of 531 in 256 colours"
 for ((i = 0; i < 100; i++)); do
     capture "$work/x256"
@@ -330,7 +275,7 @@ done
 [ "$(cells "$work/x256" count 8 71 2 2 x231 lower)" -ge 56 ] && pass "256 colours: the top line in colour 231" \
     || fail "256 colours: no top line"
 kill -TERM "$(cat "$work/pid")"
-if wait_done && screen_is main && cmp -s "$work/before" "$work/after"; then
+if wait_file "$work/after" && screen_is main && cmp -s "$work/before" "$work/after"; then
     pass "SIGTERM during the animation leaves the terminal as it was"
 else
     fail "after SIGTERM: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
@@ -339,15 +284,14 @@ tm kill-session -t kivo
 
 # --- Ctrl-C during the animation ------------------------------------------------
 rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 24 \
-    "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
+open_pane 80 24 "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
 start_pattern 3 || fail "the dialogs of 3"
 wait_picture 2 8 71 56 || fail "no picture for 3"
 keys C-c
-if wait_done && screen_is main && cmp -s "$work/before" "$work/after" && [ "$(cat "$work/rc")" = 130 ]; then
+if wait_file "$work/after" && screen_is main && cmp -s "$work/before" "$work/after" && [ "$(cat "$work/rc")" = 130 ]; then
     pass "Ctrl-C ends with 130 and the terminal as it was"
 else
     fail "after Ctrl-C: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+finish

@@ -6,60 +6,17 @@
 # letterboxing, hiding and showing again with size and place kept, the keys
 # typed into the window, Ctrl-C, and, where openbox is installed, Alt+Enter
 # and closing the window through the window manager.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is missing"; exit 77; }
-for tool in xwininfo xdotool import; do
-    command -v $tool >/dev/null 2>&1 || { echo "$tool is missing"; exit 1; }
-done
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-probe=$KIVO_BINARY_DIR/tests/kivo_window_probe
-[ -x "$probe" ] || { echo "no probe at $probe"; exit 1; }
+skip_without Xvfb
+need_tools xwininfo xdotool import
+need_files probe
+keep_screenshots ppm
 
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-probe_pid=
-cleanup() {
-    # KIVO_SHOTS_DIR keeps the screenshots for a look
-    [ -n "${KIVO_SHOTS_DIR:-}" ] && mkdir -p "$KIVO_SHOTS_DIR" && cp "$work"/*.ppm "$KIVO_SHOTS_DIR"/ 2>/dev/null
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# --- the X server -------------------------------------------------------------
-start_xvfb() {
-    for n in $(seq 97 140); do
-        [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for ((i = 0; i < 50; i++)); do
-            if DISPLAY=:$n xwininfo -root >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            kill -0 $xvfb_pid 2>/dev/null || break
-            sleep 0.1
-        done
-        kill $xvfb_pid 2>/dev/null
-        wait $xvfb_pid 2>/dev/null
-        xvfb_pid=
-    done
-    return 1
-}
-start_xvfb || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+probe_pid=
+on_exit 'stop_pid "$probe_pid"'
 
 # --- the probe ------------------------------------------------------------------
 start_probe() {
@@ -88,14 +45,6 @@ stop_probe() {
     probe_pid=
 }
 
-window_id() { xwininfo -root -tree | awk '/"KIVO v1.0"/ { print $1; exit }'; }
-# geometry: "X Y W H STATE" of the window, in screen pixels
-geometry() {
-    xwininfo -id "$1" | awk '
-        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /Map State/ { s = $NF }
-        END { print x, y, w, h, s }'
-}
 screenshot() { import -window root -depth 8 "ppm:$1" 2>/dev/null; }
 compare_window() {  # compare_window NAME X Y W H [spotted]
     screenshot "$work/$1.ppm"
@@ -200,10 +149,7 @@ exec 7>&-
 [ "$rc" = 130 ] && pass "Ctrl-C in the window ends with 130" || fail "Ctrl-C gave exit code $rc"
 
 # --- with a window manager ------------------------------------------------------
-if command -v openbox >/dev/null 2>&1; then
-    openbox >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    sleep 1
+if start_openbox; then
     start_probe
     ask enter
     ask present
@@ -238,4 +184,4 @@ else
     echo "skipped: Alt+Enter and closing through a window manager (openbox is not installed)"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+finish

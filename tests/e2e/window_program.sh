@@ -6,88 +6,18 @@
 # window back to the help screen with the window hidden, the same window
 # again for the next pattern, closing the window as ESC with the farewell and
 # exit code 0, and Ctrl-C in the window.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is missing"; exit 77; }
-for tool in tmux xwininfo xdotool import; do
-    command -v $tool >/dev/null 2>&1 || { echo "$tool is missing"; exit 1; }
-done
-: "${KIVO_SOURCE_DIR:?}" "${KIVO_BINARY_DIR:?}"
-bin=$KIVO_BINARY_DIR/kivo-bin
-probe=$KIVO_BINARY_DIR/tests/kivo_window_probe
-font=$KIVO_SOURCE_DIR/data/font.dat
-[ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
-[ -x "$probe" ] || { echo "no probe at $probe"; exit 1; }
-[ -f "$font" ] || { echo "no font at $font"; exit 1; }
+skip_without Xvfb
+need_tools tmux xwininfo xdotool import
+need_files program probe font
+keep_screenshots png
 
-work=$(mktemp -d)
-sock=kivo-window-$$
-tm() { tmux -L "$sock" "$@"; }
-xvfb_pid=
-wm_pid=
-cleanup() {
-    # KIVO_SHOTS_DIR keeps the screenshots for a look
-    [ -n "${KIVO_SHOTS_DIR:-}" ] && mkdir -p "$KIVO_SHOTS_DIR" && cp "$work"/*.png "$KIVO_SHOTS_DIR"/ 2>/dev/null
-    tm kill-server >/dev/null 2>&1
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-start_xvfb() {
-    for n in $(seq 97 140); do
-        [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for ((i = 0; i < 50; i++)); do
-            if DISPLAY=:$n xwininfo -root >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            kill -0 $xvfb_pid 2>/dev/null || break
-            sleep 0.1
-        done
-        kill $xvfb_pid 2>/dev/null
-        wait $xvfb_pid 2>/dev/null
-        xvfb_pid=
-    done
-    return 1
-}
-start_xvfb || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb
 # a window manager, where there is one, closes windows the way users do
-if command -v openbox >/dev/null 2>&1; then
-    openbox >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    sleep 1
-fi
+start_openbox
+use_tmux
 
-plain() { tm capture-pane -t kivo -p; }
-wait_for() {  # wait_for TEXT: the pane shows TEXT
-    for ((i = 0; i < 100; i++)); do
-        plain | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "--- pane while waiting for \"$1\":"
-    plain
-    return 1
-}
-keys() { tm send-keys -t kivo "$@"; }
-window_id() { xwininfo -root -tree | awk '/"KIVO v1.0"/ { print $1; exit }'; }
-geometry() {
-    xwininfo -id "$1" | awk '
-        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /Map State/ { s = $NF }
-        END { print x, y, w, h, s }'
-}
 wait_state() {  # wait_state STATE: the window is IsViewable / IsUnMapped
     for ((i = 0; i < 100; i++)); do
         win=$(window_id)
@@ -108,28 +38,8 @@ window_keys() {  # typed into the focused window
     xdotool key --delay 60 "$@"
 }
 
-start_pattern() {
-    wait_for "KIVO-Siteswap :" || return 1
-    keys -l "$1"
-    keys Enter
-    wait_for "Number of balls (" || return 1
-    keys Enter
-    wait_for "Balls in left hand (" || return 1
-    keys Enter
-    wait_for "Press any key to display the pattern..." || return 1
-    keys -l x
-}
-
-cat >"$work/run.sh" <<EOF
-cd "$KIVO_SOURCE_DIR/data" || exit 1
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/tones.raw" "$bin" 2>"$work/stderr"
-echo \$? >"$work/rc"
-# the pane stays as the program left it
-sleep 60
-EOF
-printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 25 \
-    "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/run.sh"
+program_script run
+open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/run.sh"
 
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
 wait_state IsViewable && pass "the animation shows the window" || { fail "no window shown"; exit 1; }
@@ -187,7 +97,7 @@ sleep 0.3
 window_keys space
 if wait_for "Keys during simulation"; then pass "SPACE in the window gives the help screen"; else fail "SPACE: no help screen"; fi
 wait_state IsUnMapped && pass "the window is hidden with the help screen" || fail "the window is $state after SPACE"
-[ "$(plain | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
+[ "$(screen | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
 
 # the next pattern reuses the window, same size and place
 start_pattern 3 || fail "the dialogs of 3"
@@ -207,38 +117,29 @@ else
     window_keys Escape
 fi
 if wait_for "Thank's for using KIVO."; then pass "closing the window gives the farewell"; else fail "close: no farewell"; fi
-for ((i = 0; i < 50; i++)); do [ -s "$work/rc" ] && break; sleep 0.1; done
-[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] && pass "exit code 0" || fail "exit code $(cat "$work/rc" 2>/dev/null)"
-[ "$(plain | head -1)" = "KIVO v1.0" ] || { fail "the farewell does not start at the top"; plain | head -8; }
+wait_file "$work/run.rc" 5
+[ "$(cat "$work/run.rc" 2>/dev/null)" = 0 ] && pass "exit code 0" || fail "exit code $(cat "$work/run.rc" 2>/dev/null)"
+[ "$(screen | head -1)" = "KIVO v1.0" ] || { fail "the farewell does not start at the top"; screen | head -8; }
 [ -z "$(window_id)" ] && pass "the window is gone at the end" || fail "a window is left at the end"
-[ -s "$work/stderr" ] && fail "the program wrote to standard error: $(head -c 300 "$work/stderr")"
+[ -s "$work/run.err" ] && fail "the program wrote to standard error: $(head -c 300 "$work/run.err")"
 tm kill-session -t kivo
 
 # Ctrl-C in the window breaks off the program as in the terminal: exit code
 # 130, the terminal's settings as before, no window left
-rm -f "$work/rc"
-cat >"$work/break.sh" <<EOF
-stty -g >"$work/before"
-cd "$KIVO_SOURCE_DIR/data" || exit 1
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/tones2.raw" "$bin" 2>"$work/stderr"
-echo \$? >"$work/rc"
-stty -g >"$work/after"
-sleep 60
-EOF
-tm -f "$work/tmux.conf" new-session -d -s kivo -x 80 -y 25 \
-    "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/break.sh"
+program_script break
+open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/break.sh"
 start_pattern 531 || fail "the dialogs of 531 before Ctrl-C"
 if wait_state IsViewable; then
     sleep 0.5
     window_keys ctrl+c
-    for ((i = 0; i < 50; i++)); do [ -s "$work/after" ] && break; sleep 0.1; done
-    [ "$(cat "$work/rc" 2>/dev/null)" = 130 ] && pass "Ctrl-C in the window: exit code 130" \
-        || fail "Ctrl-C in the window: exit code $(cat "$work/rc" 2>/dev/null)"
-    cmp -s "$work/before" "$work/after" && pass "Ctrl-C: the terminal's settings as before" \
+    wait_file "$work/break.after" 5
+    [ "$(cat "$work/break.rc" 2>/dev/null)" = 130 ] && pass "Ctrl-C in the window: exit code 130" \
+        || fail "Ctrl-C in the window: exit code $(cat "$work/break.rc" 2>/dev/null)"
+    cmp -s "$work/break.before" "$work/break.after" && pass "Ctrl-C: the terminal's settings as before" \
         || fail "Ctrl-C: terminal settings differ"
     [ -z "$(window_id)" ] || fail "Ctrl-C: a window is left"
 else
     fail "no window before Ctrl-C"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures checks failed"; exit 1; }
+finish
