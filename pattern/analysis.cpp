@@ -36,46 +36,45 @@ void Reject(Platform& platform, ScanRejection reason) {
     WaitKey(platform);
 }
 
-void BallCountDialog(Platform& platform, SimState& sim) {
+// One numeric prompt, answered on its own line: the question with the current
+// value, then the answer. An answer that is no number is refused and the
+// question asked again; an empty line keeps the current value (empty result).
+std::optional<std::int32_t> AskNumber(Platform& platform, std::string_view question, std::int32_t current) {
     for (;;) {
-        platform.WriteText("Number of balls (");
-        WriteNumber(platform, sim.ballCount);
+        platform.WriteText(question);
+        platform.WriteText(" (");
+        WriteNumber(platform, current);
         platform.WriteText(") : ");
         const Cp437Text answer = ReadAnswer(platform);
-        if (answer.empty()) return;
+        if (answer.empty()) return std::nullopt;
         const ParsedInteger number = ParseInteger(answer);
-        if (number.errorPos != 0) {
-            WriteLine(platform, kNotANumber);
-            continue;
+        if (number.errorPos == 0) return number.value;
+        WriteLine(platform, kNotANumber);
+    }
+}
+
+void BallCountDialog(Platform& platform, SimState& sim) {
+    for (;;) {
+        const std::optional<std::int32_t> number = AskNumber(platform, "Number of balls", sim.ballCount);
+        if (!number) return;
+        if (*number >= 0 && *number <= kMostBalls) {
+            sim.ballCount = static_cast<std::uint8_t>(*number);
+            return;
         }
-        if (number.value < 0 || number.value > kMostBalls) {
-            WriteLine(platform, kBallCountRange);
-            continue;
-        }
-        sim.ballCount = static_cast<std::uint8_t>(number.value);
-        return;
+        WriteLine(platform, kBallCountRange);
     }
 }
 
 void LeftHandDialog(Platform& platform, SimState& sim) {
     for (;;) {
-        platform.WriteText("Balls in left hand (");
-        WriteNumber(platform, sim.leftBalls);
-        platform.WriteText(") : ");
-        const Cp437Text answer = ReadAnswer(platform);
-        if (answer.empty()) return;
-        const ParsedInteger number = ParseInteger(answer);
-        if (number.errorPos != 0) {
-            WriteLine(platform, kNotANumber);
-            continue;
+        const std::optional<std::int32_t> number = AskNumber(platform, "Balls in left hand", sim.leftBalls);
+        if (!number) return;
+        if (*number >= 0 && *number <= sim.ballCount) {
+            sim.leftBalls = static_cast<std::int16_t>(*number);
+            sim.rightBalls = static_cast<std::int16_t>(sim.ballCount - *number);
+            return;
         }
-        if (number.value < 0 || number.value > sim.ballCount) {
-            WriteLine(platform, kLeftTooMany);
-            continue;
-        }
-        sim.leftBalls = static_cast<std::int16_t>(number.value);
-        sim.rightBalls = static_cast<std::int16_t>(sim.ballCount - number.value);
-        return;
+        WriteLine(platform, kLeftTooMany);
     }
 }
 

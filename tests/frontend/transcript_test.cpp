@@ -29,6 +29,15 @@ const char* const kHelp =
     "[ESC] Quit the program\n"
     "\n";
 
+// The help screen, an empty line at the prompt, and the farewell below it.
+const std::string kHelpThenFarewell = std::string(kHelp) +
+                                      "KIVO-Siteswap :\n"
+                                      "\n"
+                                      "Thank's for using KIVO.\n"
+                                      "Hope you found some nice patterns!\n"
+                                      "\n"
+                                      "Good luck...";
+
 struct Session {
     int exitCode;
     std::string screen;
@@ -152,26 +161,14 @@ TEST(Transcript, RejectedPatternsWaitForAKeyThenShowTheHelpAgain) {
 
     // after the key the cycle starts again; an empty line then ends the program
     const Session again = RunWith("5x1\rk\r");
-    EXPECT_EQ(again.screen, std::string(kHelp) +
-                                "KIVO-Siteswap :\n"
-                                "\n"
-                                "Thank's for using KIVO.\n"
-                                "Hope you found some nice patterns!\n"
-                                "\n"
-                                "Good luck...");
+    EXPECT_EQ(again.screen, kHelpThenFarewell);
     EXPECT_EQ(again.exitCode, 0);
 }
 
 TEST(Transcript, EmptyPatternSaysFarewellBelowTheHelp) {
     for (const char* keys : {"\r", ""}) {  // Enter, or the input ending at the prompt
         const Session run = RunWith(keys);
-        EXPECT_EQ(run.screen, std::string(kHelp) +
-                                  "KIVO-Siteswap :\n"
-                                  "\n"
-                                  "Thank's for using KIVO.\n"
-                                  "Hope you found some nice patterns!\n"
-                                  "\n"
-                                  "Good luck...");
+        EXPECT_EQ(run.screen, kHelpThenFarewell);
         EXPECT_EQ(run.exitCode, 0);
     }
     // a line of blanks is no empty pattern
@@ -273,13 +270,7 @@ TEST(Transcript, SpaceInTheAnimationShowsTheHelpAgainWithAllBallsVisible) {
     Program program(platform);
     EXPECT_EQ(RunProgram(program), 0);
     EXPECT_EQ(program.sim.visibleBalls, "0123456789");
-    EXPECT_EQ(platform.Screen(), std::string(kHelp) +
-                                     "KIVO-Siteswap :\n"
-                                     "\n"
-                                     "Thank's for using KIVO.\n"
-                                     "Hope you found some nice patterns!\n"
-                                     "\n"
-                                     "Good luck...");
+    EXPECT_EQ(platform.Screen(), kHelpThenFarewell);
     EXPECT_EQ(platform.leaveCount, 1);
 }
 
