@@ -93,14 +93,16 @@ finish() {
 # use_tmux [-u]: tm runs tmux (-u: UTF-8 whatever the locale says) on a server
 # of this script's own, ended at the end. $work/tmux.conf keeps a pane whose
 # command has ended, so its last screen can still be read, and shows no
-# status line.
+# status line. The server also outlives its last session: one that quits when
+# a session is killed can still be on its way out when the next session is
+# asked for, and that request then fails.
 tmux_flags=()
 sock=
 use_tmux() {
     tmux_flags=("$@")
     local name=${0##*/}
     sock=kivo-${name%.sh}-$$
-    printf 'set -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
+    printf 'set -s exit-empty off\nset -g remain-on-exit on\nset -g status off\n' >"$work/tmux.conf"
     on_exit 'tm kill-server >/dev/null 2>&1; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"'
 }
 tm() { tmux ${tmux_flags[@]+"${tmux_flags[@]}"} -L "$sock" "$@"; }
