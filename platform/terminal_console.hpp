@@ -68,7 +68,6 @@ public:
     bool InputIsTerminal() const { return inputIsTerminal_; }
     bool OutputIsTerminal() const { return outputIsTerminal_; }
     int OutputFd() const { return outFd_; }
-    int InputFd() const { return inFd_; }
 
     // Writes raw bytes to the terminal (for the terminal display), after the
     // text still buffered, in one write where the system allows.
