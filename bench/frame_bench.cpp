@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/idle_platform.hpp"
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 #include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
 #include "sim/frame_loop.hpp"

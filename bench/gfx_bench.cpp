@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/idle_platform.hpp"
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 #include "gfx/frame_buffer.hpp"
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo::bench {
 

@@ -9,7 +9,7 @@
 #include "gfx/palette.hpp"
 #include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
-#include "platform/sdl_window.hpp"
+#include "hosts/sdl/sdl_window.hpp"
 #include "sim/frame_loop.hpp"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/program.hpp"
-#include "platform/recorder.hpp"
-#include "platform/terminal_cells.hpp"
+#include "sim/program.hpp"
+#include "hosts/recorder/recorder.hpp"
+#include "hosts/terminal/terminal_cells.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.hpp"
+#include "hosts/terminal/key_decoder.hpp"
 
 using kivo::DecodedKey;
 using kivo::KeyDecoder;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frontend/menu.hpp"
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 #include "pattern/analysis.hpp"
 #include "support/fake_platform.hpp"
 

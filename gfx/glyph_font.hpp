@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

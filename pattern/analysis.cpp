@@ -1,6 +1,6 @@
 #include "pattern/analysis.hpp"
 
-#include "pattern/tables.hpp"
+#include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 
 namespace kivo {

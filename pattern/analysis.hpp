@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "gfx/frame_buffer.hpp"
-
 namespace kivo {
+
+// The 320 x 200 picture of the graphics mode (gfx/frame_buffer.hpp).
+struct FrameBuffer;
 
 // Text in the program is code page 437, one byte a character.
 using Cp437Text = std::string;

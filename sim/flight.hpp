@@ -1,7 +1,7 @@
 // Flight and catch of one ball per frame.
 #pragma once
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -4,7 +4,7 @@
 
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"
-#include "pattern/sequencer.hpp"
+#include "sim/sequencer.hpp"
 #include "platform/helpers.hpp"
 #include "sim/flight.hpp"
 #include "sim/launch.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pattern/sequencer.hpp"
-#include "pattern/tables.hpp"
+#include "sim/sequencer.hpp"
+#include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 
 namespace kivo {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 
 namespace kivo {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/fake_platform.hpp"
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 #include "gfx/scene.hpp"
 
 namespace kivo {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/fake_platform.hpp"
-#include "frontend/program.hpp"
+#include "sim/program.hpp"
 #include "gfx/glyph_font.hpp"
 
 namespace kivo {

@@ -6,7 +6,7 @@
 
 #include "sim/flight.hpp"
 #include "sim/launch.hpp"
-#include "sim/sim_rig.hpp"
+#include "support/sim_rig.hpp"
 
 namespace kivo {
 namespace {

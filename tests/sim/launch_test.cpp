@@ -3,7 +3,7 @@
 #include <string>
 
 #include "sim/launch.hpp"
-#include "sim/sim_rig.hpp"
+#include "support/sim_rig.hpp"
 
 namespace kivo {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "pattern/sequencer.hpp"
+#include "sim/sequencer.hpp"
 #include "sim/frame_loop.hpp"
-#include "sim/sim_rig.hpp"
+#include "support/sim_rig.hpp"
 
 namespace kivo {
 namespace {

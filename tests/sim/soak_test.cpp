@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
-#include "pattern/sequencer.hpp"
-#include "pattern/tables.hpp"
+#include "sim/sequencer.hpp"
+#include "sim/tables.hpp"
 #include "sim/frame_loop.hpp"
-#include "sim/sim_rig.hpp"
+#include "support/sim_rig.hpp"
 
 namespace kivo {
 namespace {

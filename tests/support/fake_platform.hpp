@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/frame_buffer.hpp"
 #include "platform/platform.hpp"
 
 namespace kivo::test {

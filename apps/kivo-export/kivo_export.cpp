@@ -1,0 +1,261 @@
+// kivo-export: records the animation of a pattern, as the window shows it, to
+// an animated GIF, PNG frames and a CSV trace. It runs the real frame loop on
+// the recorder host, whose clock is virtual: 70 shown pictures make a second,
+// and frame delays and throw tones add their milliseconds.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "sim/program.hpp"
+#include "hosts/recorder/recorder.hpp"
+#include "apps/kivo-export/kivo_export_files.hpp"
+#include "apps/kivo-export/kivo_export_images.hpp"
+#include "apps/kivo-export/kivo_export_options.hpp"
+
+#ifndef KIVO_INSTALL_DATADIR
+#define KIVO_INSTALL_DATADIR "share"
+#endif
+
+namespace kivo::exporter {
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr double kDefaultSeconds = 10;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { gStopSignal = signal; }
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void Complain(const std::string& line) { std::cerr << "kivo-export: " << line << '\n'; }
+
+// The installed font: beside this program's installation, wherever it was put.
+std::string InstalledFont() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::string("/usr/local/") + KIVO_INSTALL_DATADIR + "/kivo/font.dat";
+    return (self.parent_path() / ".." / KIVO_INSTALL_DATADIR / "kivo" / "font.dat").lexically_normal().string();
+}
+
+// font.dat: the one named, or the one here, or the installed one.
+bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named) {
+    std::string path = named;
+    if (path.empty()) {
+        path = "font.dat";
+        if (::access(path.c_str(), F_OK) != 0) path = InstalledFont();
+        if (::access(path.c_str(), F_OK) != 0) {
+            Complain("font.dat was found neither in the current folder nor at " + path +
+                     "; name the font with --font FILE");
+            return false;
+        }
+    }
+    program.glyphFont = std::make_unique<GlyphFont>();
+    const FontReadResult read = recorder.ReadFile(path.c_str(), program.glyphFont->data(), kGlyphFontBytes);
+    if (read.status != FontReadStatus::Ok) {
+        Complain("cannot read the font " + path + ": " + read.reason);
+        return false;
+    }
+    if (read.bytesRead < kGlyphFontBytes) {
+        Complain("the font " + path + " has to have the size 64 K and it doesn't.");
+        return false;
+    }
+    return true;
+}
+
+// One row a frame, taken at the end of the frame.
+void WriteTraceHeader(std::FILE* out, int ballCount) {
+    std::fputs("frame,presented,hand,pos,tick,reverse,modifiers,presentDivisor,frameDelay,xScale", out);
+    for (int i = 1; i <= ballCount; ++i) std::fprintf(out, ",x%d,y%d,vx%d,vy%d,inFlight%d", i, i, i, i, i);
+    std::fputc('\n', out);
+}
+
+void WriteTraceRow(std::FILE* out, const Program& program, std::uint32_t frame, bool presented) {
+    const SimState& sim = program.sim;
+    std::fprintf(out, "%u,%d,%d,%d,%d,%d,%s,%d,%d,%.17g", frame, presented ? 1 : 0, sim.hand, sim.pos, sim.tick,
+                 sim.reverse, sim.modifierSet.Text().c_str(), sim.presentDivisor, sim.frameDelay, sim.xScale);
+    const int count = std::min<int>(sim.ballCount, kBallTableSize);
+    for (int i = 1; i <= count; ++i) {
+        const Ball& ball = program.balls[i];
+        std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%d", ball.x, ball.y, ball.vx, ball.vy, ball.inFlight);
+    }
+    std::fputc('\n', out);
+}
+
+// A bar on standard error while a long export runs on a terminal.
+class Progress {
+public:
+    explicit Progress(bool enabled) : enabled_(enabled), started_(Clock::now()), shown_(started_) {}
+    ~Progress() { Clear(); }
+
+    void Update(double fraction) {
+        if (!enabled_) return;
+        const Clock::time_point now = Clock::now();
+        if (now - started_ < std::chrono::milliseconds(400) || now - shown_ < std::chrono::milliseconds(100))
+            return;
+        shown_ = now;
+        if (fraction > 1) fraction = 1;
+        constexpr int kWidth = 40;
+        const int filled = static_cast<int>(fraction * kWidth);
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.append(static_cast<std::size_t>(kWidth - filled), '-');
+        std::fprintf(stderr, "\rkivo-export [%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100));
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    void Clear() {
+        if (!drawn_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    Clock::time_point started_;
+    Clock::time_point shown_;
+    bool drawn_ = false;
+};
+
+std::string FrameFileName(std::uint32_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06u.png", frame);
+    return name;
+}
+
+int Run(int argc, char** argv) {
+    ExportOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        Complain(error);
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    RecorderPlatform recorder;
+    Program program(recorder);
+    RecordingSetup setup;
+    setup.pattern = options.pattern;
+    setup.balls = options.balls;
+    setup.left = options.left;
+    setup.startKey = options.startKey;
+    const std::string_view refusal = PrepareRecording(program, recorder, setup);
+    if (!refusal.empty()) {
+        std::cerr << refusal << '\n';
+        return kExitRefused;
+    }
+    if (!LoadFont(program, recorder, options.fontPath)) return kExitRefused;
+    recorder.SetKeyScript(options.keys);
+
+    // outputs, under temporary names until everything is written
+    AtomicFile gifFile;
+    AtomicFile traceFile;
+    AtomicDirectory pngDir;
+    GifWriter gif;
+    if (!options.gifPath.empty() &&
+        (!gifFile.Open(options.gifPath, error) || !gif.Open(gifFile.Stream(), options.scale, error))) {
+        Complain(error);
+        return kExitRefused;
+    }
+    if (!options.tracePath.empty() && !traceFile.Open(options.tracePath, error)) {
+        Complain(error);
+        return kExitRefused;
+    }
+    if (!options.pngDir.empty() && !pngDir.Open(options.pngDir, error)) {
+        Complain(error);
+        return kExitRefused;
+    }
+    std::FILE* trace = traceFile.Stream();
+    if (trace) WriteTraceHeader(trace, program.sim.ballCount);
+
+    RecordingLimit limit;
+    if (options.frames) limit.frames = *options.frames;
+    else {
+        const double seconds = options.seconds.value_or(kDefaultSeconds);
+        limit.ticks = std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond));
+    }
+
+    bool failed = false;
+    bool anyPresented = false;
+    recorder.onPresent = [&](const PresentedFrame& shown) {
+        if (failed) return;
+        anyPresented = true;
+        if (!options.gifPath.empty() && !gif.Add(*shown.picture, shown.time, error)) failed = true;
+        if (!failed && !options.pngDir.empty()) {
+            const std::string name = FrameFileName(shown.frame);
+            pngDir.Added(name);
+            if (!WritePng(pngDir.PathOf(name), *shown.picture, error)) failed = true;
+        }
+    };
+    if (trace)
+        recorder.onTone = [&](const ToneEvent& tone) { std::fprintf(trace, "tone,%u,%u\n", tone.frame, tone.hz); };
+
+    Progress progress(::isatty(2) == 1);
+    CatchStopSignals();
+    const RecordingResult result = RecordAnimation(program, recorder, limit, [&]() {
+        if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
+        if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
+        else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
+        return !failed && gStopSignal == 0;
+    });
+    progress.Clear();
+
+    if (gStopSignal != 0) {
+        Complain("interrupted; nothing written");
+        return 128 + gStopSignal;
+    }
+    if (failed) {
+        Complain(error);
+        return kExitRefused;
+    }
+    // the last picture stays for its refresh and the pauses after it
+    const std::int64_t endTime = anyPresented ? recorder.Clock() + kTicksPerRefresh : 0;
+    const bool written = (options.gifPath.empty() || (gif.Finish(endTime, error) && gifFile.Close(error))) &&
+                         (!trace || traceFile.Close(error));
+    // only when every output is complete does any of them get its name
+    if (!written || (!options.gifPath.empty() && !gifFile.Commit(error)) || (trace && !traceFile.Commit(error)) ||
+        (!options.pngDir.empty() && !pngDir.Commit(error))) {
+        Complain(error);
+        return kExitRefused;
+    }
+    if (recorder.DroppedKeys() != 0)
+        Complain("note: " + std::to_string(recorder.DroppedKeys()) +
+                 " key codes found the keyboard buffer full and were lost");
+    (void)result;
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace kivo::exporter
+
+int main(int argc, char** argv) {
+    try {
+        return kivo::exporter::Run(argc, argv);
+    } catch (const kivo::ProgramExit& exit) {
+        return exit.code;
+    } catch (const std::exception& failure) {
+        std::cerr << "kivo-export: " << failure.what() << '\n';
+        return 1;
+    }
+}

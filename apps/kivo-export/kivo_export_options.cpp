@@ -1,0 +1,260 @@
+#include "apps/kivo-export/kivo_export_options.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "hosts/common/key_buffer.hpp"
+
+namespace kivo::exporter {
+
+const std::string_view kUsage =
+    "Usage: kivo-export PATTERN [options]\n"
+    "Records the animation of a juggling pattern as KIVO shows it.\n"
+    "\n"
+    "Outputs (at least one):\n"
+    "  -o, --output FILE.gif  animated GIF at the real speed, looping\n"
+    "      --png-dir DIR      every shown picture as DIR/frame-NNNNNN.png (320x200)\n"
+    "      --trace FILE       one CSV row a frame, and a row tone,FRAME,HZ per tone\n"
+    "The dialogs (without them, the proposals, as if Enter had been pressed):\n"
+    "      --balls N          number of balls, 0 to 20\n"
+    "      --left N           balls in the left hand, 0 to the number of balls\n"
+    "Length (animation time, at 70 shown pictures a second at the start speed):\n"
+    "      --frames N         run N frames\n"
+    "      --seconds S        run until the animation clock reaches S seconds (default 10)\n"
+    "Keys:\n"
+    "      --keys LIST        keys read in given frames, e.g. 120:W,121:W,300:P,400:3;\n"
+    "                         a key is a character or SPACE, ESC, ENTER, UP, DOWN, LEFT,\n"
+    "                         RIGHT, HOME, END, PGUP, PGDN, INS, DEL, F1 to F10\n"
+    "      --start-key K      the key that starts the display (default ENTER)\n"
+    "Other:\n"
+    "      --scale K          GIF enlargement, 1 to 4 (default 2)\n"
+    "      --font FILE        glyph font (default: font.dat here, then the installed one)\n"
+    "  -h, --help             show this help\n";
+
+namespace {
+
+constexpr std::uint64_t kMostFrames = 100000000;  // about 16 days at 70 pictures a second
+constexpr double kMostSeconds = 86400 * 7;
+constexpr std::size_t kLongestPattern = 126;  // what the pattern prompt takes
+
+struct NamedKey {
+    std::string_view name;
+    std::uint8_t code;
+    bool scan;
+};
+
+constexpr std::array<NamedKey, 24> kNamedKeys = {{
+    {"SPACE", 32, false},          {"ESC", 27, false},           {"ENTER", 13, false},
+    {"UP", scan::Up, true},        {"DOWN", scan::Down, true},   {"LEFT", scan::Left, true},
+    {"RIGHT", scan::Right, true},  {"HOME", scan::Home, true},   {"END", scan::End, true},
+    {"PGUP", scan::PgUp, true},    {"PGDN", scan::PgDn, true},   {"INS", scan::Ins, true},
+    {"DEL", scan::Del, true},      {"F1", scan::F1, true},       {"F2", scan::F1 + 1, true},
+    {"F3", scan::F1 + 2, true},    {"F4", scan::F1 + 3, true},   {"F5", scan::F1 + 4, true},
+    {"F6", scan::F1 + 5, true},    {"F7", scan::F1 + 6, true},   {"F8", scan::F1 + 7, true},
+    {"F9", scan::F1 + 8, true},    {"F10", scan::F1 + 9, true},  {"ESCAPE", 27, false},
+}};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char ca = a[i];
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<char>(ca - 'a' + 'A');
+        if (ca != b[i]) return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t most) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    if (value < 1 || value > most) return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> KeyCodes(std::string_view key) {
+    if (key.size() == 1) {
+        const auto code = static_cast<std::uint8_t>(key[0]);
+        if (code < 32 || code > 126) return std::nullopt;
+        return std::vector<std::uint8_t>{code};
+    }
+    for (const NamedKey& named : kNamedKeys) {
+        if (!SameName(key, named.name)) continue;
+        if (named.scan) return std::vector<std::uint8_t>{0, named.code};
+        return std::vector<std::uint8_t>{named.code};
+    }
+    return std::nullopt;
+}
+
+bool ParseKeyList(std::string_view list, std::vector<ScriptedKey>& keys, std::string& error) {
+    std::size_t i = 0;
+    while (i <= list.size()) {
+        const std::size_t colon = list.find(':', i);
+        const std::size_t comma = list.find(',', i);
+        if (colon == std::string_view::npos || (comma != std::string_view::npos && comma < colon)) {
+            const std::string_view entry = list.substr(i, comma == std::string_view::npos ? comma : comma - i);
+            error = "--keys: " + Quoted(entry) + " is not FRAME:KEY (for example 120:W)";
+            return false;
+        }
+        const std::string_view frameText = list.substr(i, colon - i);
+        const std::optional<std::uint64_t> frame = ParseCount(frameText, UINT32_MAX);
+        if (!frame) {
+            error = "--keys: " + Quoted(frameText) + " is not a frame number (frames count from 1)";
+            return false;
+        }
+        // the key runs to the next comma, but a comma right after the colon is the key itself
+        std::size_t end = list.find(',', colon + 2);
+        if (end == std::string_view::npos) end = list.size();
+        if (colon + 1 >= list.size()) end = list.size();
+        const std::string_view key = list.substr(colon + 1, end - colon - 1);
+        const std::optional<std::vector<std::uint8_t>> codes = KeyCodes(key);
+        if (!codes) {
+            error = "--keys: unknown key " + Quoted(key) + " at frame " + std::string(frameText);
+            return false;
+        }
+        for (std::uint8_t code : *codes) keys.push_back(ScriptedKey{static_cast<std::uint32_t>(*frame), code});
+        if (end == list.size()) return true;
+        i = end + 1;
+        if (i == list.size()) {
+            error = "--keys: the list ends with a comma";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std::string& error) {
+    bool havePattern = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (havePattern) {
+                error = "one pattern only (" + Quoted(options.pattern) + " and " + Quoted(arg) + " given)";
+                return false;
+            }
+            options.pattern = std::string(arg);
+            havePattern = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return true;
+        }
+
+        // the option's name and value: --name=value, --name value, -oFILE, -o FILE
+        std::string name;
+        std::optional<std::string> value;
+        if (arg.substr(0, 2) == "--") {
+            const std::size_t equals = arg.find('=');
+            name = std::string(arg.substr(0, equals));
+            if (equals != std::string_view::npos) value = std::string(arg.substr(equals + 1));
+        } else {
+            name = std::string(arg.substr(0, 2));
+            if (arg.size() > 2) value = std::string(arg.substr(2));
+        }
+        static constexpr std::array<std::string_view, 12> kWithValue = {
+            "-o",      "--output", "--png-dir",   "--trace", "--balls", "--left",
+            "--frames", "--seconds", "--keys", "--start-key", "--scale", "--font"};
+        bool known = false;
+        for (std::string_view option : kWithValue) known = known || name == option;
+        if (!known) {
+            error = "unknown option " + Quoted(arg);
+            return false;
+        }
+        if (!value) {
+            if (i + 1 >= argc) {
+                error = "the option " + name + " needs a value";
+                return false;
+            }
+            value = std::string(argv[++i]);
+        }
+        const std::string& v = *value;
+
+        if (name == "-o" || name == "--output" || name == "--png-dir" || name == "--trace" || name == "--font") {
+            if (v.empty()) {
+                error = "the option " + name + " needs a file name";
+                return false;
+            }
+            if (name == "--png-dir") options.pngDir = v;
+            else if (name == "--trace") options.tracePath = v;
+            else if (name == "--font") options.fontPath = v;
+            else options.gifPath = v;
+        } else if (name == "--balls") {
+            options.balls = v;
+        } else if (name == "--left") {
+            options.left = v;
+        } else if (name == "--frames") {
+            options.frames = ParseCount(v, kMostFrames);
+            if (!options.frames) {
+                error = "--frames: " + Quoted(v) + " is not a number of frames from 1 to 100000000";
+                return false;
+            }
+        } else if (name == "--seconds") {
+            char* end = nullptr;
+            errno = 0;
+            const double seconds = v.empty() ? 0 : std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
+                seconds > kMostSeconds) {
+                error = "--seconds: " + Quoted(v) + " is not a time in seconds above 0 and up to 604800";
+                return false;
+            }
+            options.seconds = seconds;
+        } else if (name == "--keys") {
+            if (!ParseKeyList(v, options.keys, error)) return false;
+        } else if (name == "--start-key") {
+            const std::optional<std::vector<std::uint8_t>> codes = KeyCodes(v);
+            if (!codes) {
+                error = "--start-key: unknown key " + Quoted(v);
+                return false;
+            }
+            options.startKey = *codes;
+        } else if (name == "--scale") {
+            const std::optional<std::uint64_t> scale = ParseCount(v, 4);
+            if (!scale) {
+                error = "--scale: " + Quoted(v) + " is not a whole number from 1 to 4";
+                return false;
+            }
+            options.scale = static_cast<int>(*scale);
+        }
+    }
+    if (!havePattern) {
+        error = "no pattern given";
+        return false;
+    }
+    if (options.frames && options.seconds) {
+        error = "give --frames or --seconds, not both";
+        return false;
+    }
+    if (options.gifPath.empty() && options.pngDir.empty() && options.tracePath.empty()) {
+        error = "nothing to write: give at least one of -o, --png-dir and --trace";
+        return false;
+    }
+    if (options.pattern.size() > kLongestPattern) {
+        error = "the pattern is longer than the 126 characters that the pattern prompt takes";
+        return false;
+    }
+    const bool gifAndTrace = !options.gifPath.empty() && options.gifPath == options.tracePath;
+    const bool pngDirShared =
+        !options.pngDir.empty() && (options.pngDir == options.gifPath || options.pngDir == options.tracePath);
+    if (gifAndTrace || pngDirShared) {
+        error = "the outputs need names of their own";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kivo::exporter

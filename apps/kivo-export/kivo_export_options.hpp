@@ -1,0 +1,42 @@
+// The command line of kivo-export.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/recorder/recorder.hpp"
+
+namespace kivo::exporter {
+
+struct ExportOptions {
+    std::string pattern;
+    std::optional<std::string> balls;
+    std::optional<std::string> left;
+    std::optional<std::uint64_t> frames;
+    std::optional<double> seconds;
+    std::vector<ScriptedKey> keys;
+    std::vector<std::uint8_t> startKey = {13};
+    std::string gifPath;
+    std::string pngDir;
+    std::string tracePath;
+    std::string fontPath;
+    int scale = 2;
+    bool help = false;
+};
+
+extern const std::string_view kUsage;
+
+// Fills `options`; false with one line in `error` for a bad command line.
+bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std::string& error);
+
+// A key as the keyboard gives it: a character, or a name (SPACE, ESC, ENTER,
+// UP, ..., F10), the keys without a character as 0 and their scan code.
+std::optional<std::vector<std::uint8_t>> KeyCodes(std::string_view key);
+
+// "FRAME:KEY,FRAME:KEY,...", appended to `keys`.
+bool ParseKeyList(std::string_view list, std::vector<ScriptedKey>& keys, std::string& error);
+
+}  // namespace kivo::exporter

@@ -1,0 +1,147 @@
+#include "apps/kivo/host_platform.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "hosts/sdl/sdl_audio.hpp"
+#include "hosts/sdl/sdl_window.hpp"
+#include "hosts/terminal/terminal_display.hpp"
+
+namespace kivo {
+
+HostPlatform::HostPlatform() = default;
+
+HostPlatform::~HostPlatform() {
+    // the display and the audio go before the console restores the terminal
+    display_.reset();
+    tone_.reset();
+}
+
+void HostPlatform::Pump() {
+    console_.PollInput(keys_);
+    // a window is pumped while hidden too (it drops what comes then), so its
+    // events never pile up between animations
+    if (display_ && (inGraphics_ || display_->ProvidesKeys())) display_->PumpEvents(keys_);
+}
+
+bool HostPlatform::KeysExhausted() const {
+    if (!keys_.Empty() || !console_.InputEnded()) return false;
+    return !(inGraphics_ && display_ && display_->ProvidesKeys());
+}
+
+void HostPlatform::ClearScreen() { console_.ClearScreen(); }
+void HostPlatform::WriteText(std::string_view text) { console_.WriteText(text); }
+void HostPlatform::WriteLineEnd() { console_.WriteLineEnd(); }
+
+std::optional<Cp437Text> HostPlatform::ReadLine() {
+    return console_.ReadLine(keys_, [this] { Pump(); });
+}
+
+std::optional<std::uint8_t> HostPlatform::GetKey() {
+    for (;;) {
+        Pump();
+        if (!keys_.Empty()) return keys_.Pop();
+        if (KeysExhausted()) return std::nullopt;
+        // a shown window has to be pumped while we wait for the terminal
+        const bool windowKeys = inGraphics_ && display_ && display_->ProvidesKeys();
+        console_.WaitInput(keys_, windowKeys ? std::chrono::milliseconds(8) : std::chrono::milliseconds(-1));
+    }
+}
+
+bool HostPlatform::KeyWaiting() {
+    Pump();
+    return !keys_.Empty() || KeysExhausted();
+}
+
+void HostPlatform::StartTone(std::uint16_t hz) {
+    toneHz_ = hz;
+    toneStart_ = std::chrono::steady_clock::now();
+}
+
+void HostPlatform::StopTone() {
+    if (!toneHz_) return;
+    const std::chrono::duration<double> length = std::chrono::steady_clock::now() - toneStart_;
+    if (tone_) tone_->Play(*toneHz_, length.count());
+    toneHz_.reset();
+}
+
+void HostPlatform::PauseMs(std::uint16_t ms) {
+    if (ms == 0) return;
+    SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), [this] { Pump(); });
+}
+
+void HostPlatform::EnterGraphicsMode() {
+    if (!displayChosen_) {
+        displayChosen_ = true;
+        display_ = OpenSdlWindow();
+        if (!display_) display_ = OpenTerminalDisplay(console_);
+        tone_ = OpenSdlAudio();
+    }
+    if (display_) display_->Enter();
+    retrace_.Reset();
+    inGraphics_ = true;
+    console_.SetGraphicsMode(true);
+}
+
+void HostPlatform::LeaveGraphicsMode() {
+    if (display_) display_->Leave();
+    inGraphics_ = false;
+    console_.SetGraphicsMode(false);
+    console_.ClearScreen();
+}
+
+void HostPlatform::WaitRetrace() {
+    retrace_.WaitNext([this] { Pump(); });
+}
+
+void HostPlatform::Present(const FrameBuffer& frame) {
+    if (display_) display_->Present(frame);
+}
+
+bool HostPlatform::CanObtainBlock(std::size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (!block) return false;
+    std::free(block);
+    return true;
+}
+
+FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FontReadResult{FontReadStatus::NotFound, 0, {}};
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);  // a folder is no file that can be opened for reading
+        return FontReadResult{FontReadStatus::NotFound, 0, {}};
+    }
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, dest + got, size - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return FontReadResult{FontReadStatus::ReadError, got, std::strerror(err)};
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return FontReadResult{FontReadStatus::Ok, got, {}};
+}
+
+void HostPlatform::ReportError(std::string_view line) {
+    console_.Flush();  // the console's text first, where both go to one terminal
+    std::string text(line);
+    text += '\n';
+    if (::write(2, text.data(), text.size()) < 0) {
+        // nothing more can be said when standard error is gone
+    }
+}
+
+}  // namespace kivo

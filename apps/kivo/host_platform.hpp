@@ -1,0 +1,58 @@
+// The real program's platform: the terminal console, plus the graphics
+// display chosen when the first animation starts (the SDL window where a
+// display can be opened, otherwise the terminal itself, otherwise none), and
+// the tone output.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "hosts/common/display.hpp"
+#include "hosts/common/key_buffer.hpp"
+#include "platform/platform.hpp"
+#include "hosts/common/retrace_clock.hpp"
+#include "hosts/terminal/terminal_console.hpp"
+
+namespace kivo {
+
+class HostPlatform : public Platform {
+public:
+    HostPlatform();
+    ~HostPlatform() override;
+
+    void ClearScreen() override;
+    void WriteText(std::string_view text) override;
+    void WriteLineEnd() override;
+    std::optional<Cp437Text> ReadLine() override;
+    std::optional<std::uint8_t> GetKey() override;
+    bool KeyWaiting() override;
+    void StartTone(std::uint16_t hz) override;
+    void StopTone() override;
+    void PauseMs(std::uint16_t ms) override;
+    void EnterGraphicsMode() override;
+    void LeaveGraphicsMode() override;
+    void WaitRetrace() override;
+    void Present(const FrameBuffer& frame) override;
+    bool CanObtainBlock(std::size_t bytes) override;
+    FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
+    void ReportError(std::string_view line) override;
+
+private:
+    void Pump();
+    // No key will ever come: the terminal input has ended and no window is open.
+    bool KeysExhausted() const;
+
+    TerminalConsole console_;
+    KeyBuffer keys_;
+    RetraceClock retrace_;
+    bool displayChosen_ = false;
+    bool inGraphics_ = false;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<ToneOutput> tone_;
+    bool toneChosen_ = false;
+    std::optional<std::uint16_t> toneHz_;
+    std::chrono::steady_clock::time_point toneStart_{};
+};
+
+}  // namespace kivo

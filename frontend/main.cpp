@@ -1,9 +1,0 @@
-// Program entry: KIVO on the real machine's hosts.
-#include "frontend/menu.hpp"
-#include "platform/host_platform.hpp"
-
-int main() {
-    kivo::HostPlatform host;
-    kivo::Program program(host);
-    return kivo::RunProgram(program);
-}

@@ -1,0 +1,34 @@
+// What the composed host needs from a graphics display and a tone output.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/frame_buffer.hpp"
+#include "hosts/common/key_buffer.hpp"
+
+namespace kivo {
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Shows the display (window shown, alternate screen entered).
+    virtual void Enter() = 0;
+    // Hides it again; the console is cleared by the caller afterwards.
+    virtual void Leave() = 0;
+    // Shows exactly the frame through the VGA default palette.
+    virtual void Present(const FrameBuffer& frame) = 0;
+    // Handles pending window events; keys go into the buffer, a close request
+    // arrives as ESC. Called in every frame and during every wait.
+    virtual void PumpEvents(KeyBuffer& keys) = 0;
+    // True when this display is itself a source of keys (a window).
+    virtual bool ProvidesKeys() const = 0;
+};
+
+class ToneOutput {
+public:
+    virtual ~ToneOutput() = default;
+    // Sounds a square wave of hz for exactly `seconds`.
+    virtual void Play(std::uint16_t hz, double seconds) = 0;
+};
+
+}  // namespace kivo

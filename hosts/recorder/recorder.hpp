@@ -1,0 +1,144 @@
+// The recorder host: runs the real frame loop from a scripted pattern and key
+// list on a virtual clock, and hands every presented picture and every throw
+// tone to whoever records them (the export tool, the tests).
+//
+// Time is counted in ticks of 1/7000 s, so that both a refresh of the 70 Hz
+// display (100 ticks) and a millisecond of pause (7 ticks) are whole numbers
+// and the clock never drifts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/program.hpp"
+#include "hosts/common/key_buffer.hpp"
+#include "platform/platform.hpp"
+#include "sim/frame_loop.hpp"
+
+namespace kivo {
+
+inline constexpr std::int64_t kTicksPerSecond = 7000;
+inline constexpr std::int64_t kTicksPerRefresh = 100;
+inline constexpr std::int64_t kTicksPerMs = 7;
+
+// A key code put into the keyboard buffer at the start of a frame (frames are
+// counted from 1). A key without a character is two codes, 0 and its scan code.
+struct ScriptedKey {
+    std::uint32_t frame = 1;
+    std::uint8_t code = 0;
+};
+
+struct PresentedFrame {
+    std::uint32_t frame = 0;   // the frame whose presentation step showed it
+    std::int64_t time = 0;     // virtual clock just after its retrace wait
+    const FrameBuffer* picture = nullptr;
+};
+
+struct ToneEvent {
+    std::uint32_t frame = 0;
+    std::uint16_t hz = 0;
+    std::int64_t start = 0;     // ticks
+    std::int64_t duration = 0;  // ticks between StartTone and StopTone
+};
+
+class RecorderPlatform : public Platform {
+public:
+    // Keys in any order; keys of the same frame keep their order.
+    void SetKeyScript(std::vector<ScriptedKey> keys);
+
+    // The frame loop's driver calls this before each frame: the frame counter
+    // moves on and that frame's scripted keys are typed into the buffer.
+    void BeginFrame();
+    // Types a code into the keyboard buffer now (before the next key poll).
+    void TypeAhead(std::uint8_t code) {
+        if (!keys_.PushChar(code)) ++droppedKeys_;
+    }
+
+    std::uint32_t Frame() const { return frame_; }
+    std::int64_t Clock() const { return clock_; }
+    bool PresentedThisFrame() const { return presentedFrame_ == frame_ && frame_ != 0; }
+    // Scripted keys that found the keyboard buffer full and were lost.
+    std::size_t DroppedKeys() const { return droppedKeys_; }
+
+    // Called on every Present with the picture as shown.
+    std::function<void(const PresentedFrame&)> onPresent;
+    // Called when an audible tone ends.
+    std::function<void(const ToneEvent&)> onTone;
+
+    std::vector<ToneEvent> tones;
+    std::string console;  // whatever the core wrote to the text console
+    int enterCount = 0;
+    int leaveCount = 0;
+
+    // --- Platform ---
+    void ClearScreen() override;
+    void WriteText(std::string_view text) override;
+    void WriteLineEnd() override;
+    std::optional<Cp437Text> ReadLine() override;
+    std::optional<std::uint8_t> GetKey() override;
+    bool KeyWaiting() override;
+    void StartTone(std::uint16_t hz) override;
+    void StopTone() override;
+    void PauseMs(std::uint16_t ms) override;
+    void EnterGraphicsMode() override;
+    void LeaveGraphicsMode() override;
+    void WaitRetrace() override;
+    void Present(const FrameBuffer& frame) override;
+    bool CanObtainBlock(std::size_t bytes) override;
+    FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
+    void ReportError(std::string_view line) override;
+
+private:
+    void TypeDueKeys();
+
+    std::vector<ScriptedKey> script_;
+    std::size_t nextKey_ = 0;
+    KeyBuffer keys_;
+    std::size_t droppedKeys_ = 0;
+    std::uint32_t frame_ = 0;
+    std::uint32_t presentedFrame_ = 0;
+    std::int64_t clock_ = 0;
+    std::optional<ToneEvent> toneOn_;
+};
+
+// What the dialogs would have been answered with, and the start key.
+struct RecordingSetup {
+    std::string pattern;                // as typed; uppercased like the prompt's line
+    std::optional<std::string> balls;   // answer to "Number of balls"; empty keeps the proposal
+    std::optional<std::string> left;    // answer to "Balls in left hand"; empty keeps the split
+    // The key that ends "Press any key to display the pattern...": one code, or
+    // 0 and a scan code for a key without a character (the scan code is then
+    // read by the first frame's key poll).
+    std::vector<std::uint8_t> startKey = {13};
+};
+
+// Sets program.pattern and the fields that the analysis and its dialogs set,
+// as if the dialogs had been answered with `setup`. Returns the message with
+// which the program refuses the pattern or an answer, or an empty view when
+// everything is accepted. Start keys after the first are scripted for frame 1.
+std::string_view PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup);
+
+// With neither limit set only SPACE or ESC ends the recording.
+struct RecordingLimit {
+    std::uint64_t frames = 0;  // stop after this many frames (0: no frame limit)
+    std::int64_t ticks = 0;    // stop once the clock has reached this (0: no time limit)
+};
+
+struct RecordingResult {
+    std::uint32_t frames = 0;   // frames run
+    bool endedByKey = false;    // SPACE or ESC ended the animation
+    bool cancelled = false;     // afterFrame asked to stop
+    AnimationOutcome outcome = AnimationOutcome::Space;
+};
+
+// StartAnimation, frames until the limit, SPACE or ESC, then FinishAnimation,
+// on the recorder. afterFrame (optional) sees the state at the end of each
+// frame; returning false cancels the recording.
+RecordingResult RecordAnimation(Program& program, RecorderPlatform& recorder, const RecordingLimit& limit,
+                                const std::function<bool()>& afterFrame = {});
+
+}  // namespace kivo

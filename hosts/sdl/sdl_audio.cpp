@@ -1,0 +1,195 @@
+#include "hosts/sdl/sdl_audio.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+
+namespace kivo {
+
+ToneRenderer::ToneRenderer(int sampleRate)
+    : rate_(sampleRate), ramp_(std::max(1, static_cast<int>(std::lround(sampleRate * 0.001)))) {}
+
+bool ToneRenderer::Idle() const { return count_ == 0; }
+
+void ToneRenderer::Add(std::uint16_t hz, long long length, long long start) {
+    if (length <= 0 || hz == 0 || count_ == kQueueSize) return;
+    start = std::max({start, lastEnd_, position_});
+    queue_[(head_ + count_) % kQueueSize] = Tone{static_cast<double>(hz) / rate_, length, start};
+    ++count_;
+    lastEnd_ = start + length;
+}
+
+namespace {
+
+// The correction that rounds off a step of the square wave over the sample
+// before and after it, so the tone keeps no harsh aliasing.
+double StepCorrection(double t, double dt) {
+    if (t < dt) {
+        const double x = t / dt;
+        return x + x - x * x - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        const double x = (t - 1.0) / dt;
+        return x * x + x + x + 1.0;
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+float ToneRenderer::Sample(const Tone& tone, long long index) const {
+    const double cycles = static_cast<double>(index) * tone.step;
+    const double t = cycles - std::floor(cycles);
+    double value = t < 0.5 ? 1.0 : -1.0;
+    if (tone.step < 0.5) {
+        double half = t + 0.5;
+        half -= std::floor(half);
+        value += StepCorrection(t, tone.step) - StepCorrection(half, tone.step);
+    }
+    // a soft start and end, so neither leaves a click
+    const long long ramp = std::min<long long>(ramp_, tone.length / 2);
+    double envelope = 1.0;
+    const long long fromEnd = tone.length - 1 - index;
+    const long long edge = std::min(index, fromEnd);
+    if (edge < ramp) envelope = 0.5 - 0.5 * std::cos(std::numbers::pi * (static_cast<double>(edge) + 0.5) / ramp);
+    return static_cast<float>(value * envelope * kLevel);
+}
+
+void ToneRenderer::Render(float* out, int count) {
+    for (int i = 0; i < count; ++i) {
+        const long long at = position_ + i;
+        float value = 0.0f;
+        while (count_ > 0 && queue_[head_].start + queue_[head_].length <= at) {
+            head_ = (head_ + 1) % kQueueSize;
+            --count_;
+        }
+        if (count_ > 0 && queue_[head_].start <= at) value = Sample(queue_[head_], at - queue_[head_].start);
+        out[i] = value;
+    }
+    position_ += count;
+    while (count_ > 0 && queue_[head_].start + queue_[head_].length <= position_) {
+        head_ = (head_ + 1) % kQueueSize;
+        --count_;
+    }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SdlAudio final : public ToneOutput {
+public:
+    SdlAudio() = default;
+    ~SdlAudio() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (SDL_WasInit(0) == 0) SDL_Quit();
+    }
+
+    bool Open() {
+        SDL_AudioSpec want{};
+        want.freq = 48000;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        // 10 ms a fill: a short, fixed latency, and a whole number of
+        // milliseconds for drivers that pace themselves by the millisecond
+        want.samples = 480;
+        want.callback = &SdlAudio::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // no changes allowed: SDL converts to the device, and the callback always
+        // gets the buffer it asked for (a changed buffer size is handed to the
+        // callback with a wrong length by some of SDL's drivers)
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0 || have.freq <= 0) return false;
+        rate_ = have.freq;
+        bufferSamples_ = have.samples > 0 ? have.samples : 480;
+        renderer_ = std::make_unique<ToneRenderer>(rate_);
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void Play(std::uint16_t hz, double seconds) override {
+        if (!(seconds > 0.0) || seconds > 60.0) return;
+        const long long length = std::llround(seconds * rate_);
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex_);
+        // where the device stands now, by the time of its last fill; one fill
+        // ahead, so that every tone starts the same short time after it was asked
+        long long start = renderer_->Position();
+        if (lastFillValid_) {
+            const std::chrono::duration<double> since = now - lastFill_;
+            start = lastFillPosition_ + std::llround(since.count() * rate_) + bufferSamples_;
+            // a device that stalled gets the tone at once, not later
+            start = std::min(start, renderer_->Position() + bufferSamples_);
+        }
+        renderer_->Add(hz, length, start);
+    }
+
+private:
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int bytes) {
+        auto* self = static_cast<SdlAudio*>(userdata);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->lastFill_ = Clock::now();
+        self->lastFillPosition_ = self->renderer_->Position();
+        self->lastFillValid_ = true;
+        self->renderer_->Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    int rate_ = 48000;
+    int bufferSamples_ = 480;
+    std::mutex mutex_;
+    std::unique_ptr<ToneRenderer> renderer_;
+    Clock::time_point lastFill_{};
+    long long lastFillPosition_ = 0;
+    bool lastFillValid_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// Keeps standard error quiet while it lives: a machine without sound makes
+// the sound libraries print their complaints there, over the user's screen.
+class QuietStandardError {
+public:
+    QuietStandardError() : saved_(::fcntl(2, F_DUPFD_CLOEXEC, 3)) {
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0) ::dup2(sink, 2);
+        if (sink >= 0) ::close(sink);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneOutput> OpenSdlAudio() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "KIVO");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "throw tones");
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    auto audio = std::make_unique<SdlAudio>();
+    if (!audio->Open()) return nullptr;  // the destructor gives the subsystem back
+    return audio;
+}
+
+}  // namespace kivo

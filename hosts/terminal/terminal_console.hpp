@@ -1,0 +1,124 @@
+// The console host: the terminal the program was started in (or plain
+// standard input and output when they are no terminal). Text is CP437 inside
+// and UTF-8 on the terminal; keys are decoded into the keyboard buffer.
+//
+// A terminal on standard input is in raw mode for the whole run (no echo, no
+// line buffering, no signal keys, no output processing), so keys typed ahead
+// wait for the program and Ctrl-C arrives as a key: it ends the program at
+// once with code 130. The terminal is restored on every way out: the
+// destructor, termination signals (restore, then die of the signal), fatal
+// signals (restore, then the previous action), a stop (restore, stop, raw
+// again on continue, the line being edited redrawn). Ctrl-Z stops the program
+// as it would in cooked mode, where job control allows it.
+//
+// Standard input that is no terminal is read as bytes through the same
+// decoder: valid UTF-8 is translated, any other byte taken as a CP437 byte;
+// its end ends the input. Output that is no terminal gets the text plainly:
+// "\n" as line end, no escape sequences (ClearScreen writes nothing there).
+// Output is buffered and written before any input is read or waited for.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/common/key_buffer.hpp"
+#include "hosts/terminal/key_decoder.hpp"
+#include "platform/platform.hpp"
+
+namespace kivo {
+
+class TerminalConsole {
+public:
+    // How long the bytes after an ESC may take to be one escape sequence.
+    static constexpr std::chrono::milliseconds kEscapeTimeout{30};
+    // The longest line ReadLine accepts.
+    static constexpr std::size_t kLongestLine = 126;
+
+    // Puts the terminal (if standard input is one) into raw mode for the whole
+    // run and installs the handlers that restore it on every way out.
+    TerminalConsole(int inFd = 0, int outFd = 1);
+    ~TerminalConsole();
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    void ClearScreen();
+    void WriteText(std::string_view cp437);
+    void WriteLineEnd();
+    // Echoed line editing; keys come through the keyboard buffer. Empty
+    // optional when the input ends before Enter. `pump` runs while waiting.
+    std::optional<Cp437Text> ReadLine(KeyBuffer& keys, const std::function<void()>& pump);
+
+    // Reads what the terminal has sent, without waiting, and decodes it into
+    // the buffer (Ctrl-C ends the program with code 130).
+    void PollInput(KeyBuffer& keys);
+    // Waits up to `timeout` (forever when negative) for input bytes or a
+    // signal that needs attention; then polls. Returns at once if the input
+    // has ended or keys are waiting in the buffer.
+    void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout);
+    // The input has ended (end of file, terminal gone) and every key of it
+    // has been handed to the buffer.
+    bool InputEnded() const { return inputEof_ && decoded_.empty() && !decoder_.Pending(); }
+
+    bool InputIsTerminal() const { return inputIsTerminal_; }
+    bool OutputIsTerminal() const { return outputIsTerminal_; }
+    int OutputFd() const { return outFd_; }
+
+    // Writes raw bytes to the terminal (for the terminal display), after the
+    // text still buffered, in one write where the system allows.
+    void WriteRaw(std::string_view bytes);
+    // Writes the buffered output now.
+    void Flush();
+    // Terminal size in cells (80 x 25 when unknown).
+    void Size(int& columns, int& rows) const;
+    // True once after the terminal was resized.
+    bool TakeResized();
+    // While the graphics mode is on, the text line is not redrawn after a
+    // continue (the display redraws its picture itself).
+    void SetGraphicsMode(bool on) { graphics_ = on; }
+
+private:
+    void ReadAvailable();
+    void Decode(const char* bytes, std::size_t size);
+    void HandOver(KeyBuffer& keys);
+    void DrainWakeups();
+    [[noreturn]] void Interrupt();
+    void Suspend();
+    void Echo(std::uint8_t code);
+    void EraseLast();
+    void RedrawLine();
+    int Columns() const;
+    void WriteAll(std::string_view bytes);
+
+    int inFd_;
+    int outFd_;
+    int wakeRead_ = -1;          // the self-pipe that signals wake the input wait with
+    bool inputIsTerminal_ = false;
+    bool outputIsTerminal_ = false;
+    bool escapes_ = false;       // the output understands escape sequences
+    bool owner_ = false;         // this console holds the terminal and the signal handlers
+    bool canSuspend_ = false;    // Ctrl-Z stops the program (job control is there)
+    bool inputEof_ = false;
+    bool outputGone_ = false;
+    bool graphics_ = false;
+    std::string_view lineEnd_ = "\n";
+
+    std::string out_;                 // UTF-8 (and raw bytes) not yet written
+    KeyDecoder decoder_;
+    std::vector<DecodedKey> scratch_;
+    std::deque<DecodedKey> decoded_;  // keys waiting for room in the buffer
+    std::chrono::steady_clock::time_point lastBytes_{};
+
+    // The output line the cursor is on, as written since the last line end:
+    // its text (for the redraw) and where the cursor stands in it.
+    Cp437Text line_;
+    std::size_t lineLength_ = 0;
+    bool afterErase_ = false;  // the cursor stands on the cell after the line, not past a full row
+};
+
+}  // namespace kivo

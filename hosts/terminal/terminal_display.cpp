@@ -1,0 +1,74 @@
+#include "hosts/terminal/terminal_display.hpp"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hosts/terminal/terminal_screen.hpp"
+
+namespace kivo {
+
+namespace {
+
+class TerminalDisplay : public Display {
+public:
+    TerminalDisplay(TerminalConsole& console, CellColours colours) : console_(console), renderer_(colours) {}
+    ~TerminalDisplay() override {
+        if (entered_) Leave();
+    }
+
+    void Enter() override {
+        console_.WriteRaw(kTerminalScreenEnter);
+        MarkTerminalScreenEntered(console_.OutputFd());
+        renderer_.Invalidate();
+        entered_ = true;
+    }
+
+    void Leave() override {
+        MarkTerminalScreenLeft();
+        console_.WriteRaw(kTerminalScreenLeave);
+        entered_ = false;
+    }
+
+    void Present(const FrameBuffer& frame) override {
+        if (!entered_) return;
+        // after a resize or a stop and continue the screen holds no picture of ours
+        const bool resized = console_.TakeResized();
+        const bool resumed = TakeTerminalScreenResumed();
+        if (resized || resumed) renderer_.Invalidate();
+        int columns = 80;
+        int rows = 25;
+        console_.Size(columns, rows);
+        const std::string bytes = renderer_.Render(frame, columns, rows);
+        if (!bytes.empty()) console_.WriteRaw(bytes);
+    }
+
+    // The terminal's keys reach the buffer through the console.
+    void PumpEvents(KeyBuffer&) override {}
+    bool ProvidesKeys() const override { return false; }
+
+private:
+    TerminalConsole& console_;
+    CellRenderer renderer_;
+    bool entered_ = false;
+};
+
+void LeaveScreenAtExit() { LeaveTerminalScreen(); }
+
+}  // namespace
+
+std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
+    if (!console.OutputIsTerminal()) return nullptr;
+    // a terminal that knows no escape sequences cannot show a picture
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "dumb") == 0) return nullptr;
+    // an exit that skips the destructors (exit after Ctrl-C) still leaves the screen
+    static const bool atExitSet = std::atexit(LeaveScreenAtExit) == 0;
+    (void)atExitSet;
+    return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")));
+}
+
+std::unique_ptr<Display> MakeTerminalDisplay(TerminalConsole& console, CellColours colours) {
+    return std::make_unique<TerminalDisplay>(console, colours);
+}
+
+}  // namespace kivo

@@ -1,0 +1,263 @@
+// The cell renderer: frames into half-block cells, fitted and centred, and
+// only the changed cells on later frames.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hosts/terminal/terminal_cells.hpp"
+#include "support/screen_model.hpp"
+
+namespace kivo {
+namespace {
+
+using test::ModelCell;
+using test::ScreenModel;
+
+constexpr std::uint8_t kBlue = 1;
+constexpr std::uint8_t kGreen = 2;
+constexpr std::uint8_t kRed = 4;
+constexpr std::uint8_t kWhite = 15;
+
+// The colours this test uses, with the VGA default palette's values; every
+// other index is a grey of its own, so no two indices look alike.
+std::array<Rgb, 256> TestPalette() {
+    std::array<Rgb, 256> palette{};
+    for (int i = 0; i < 256; ++i) palette[std::size_t(i)] = Rgb{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+    palette[0] = {0, 0, 0};
+    palette[kBlue] = {0, 0, 170};
+    palette[kGreen] = {0, 170, 0};
+    palette[kRed] = {170, 0, 0};
+    palette[kWhite] = {255, 255, 255};
+    return palette;
+}
+
+void Set(FrameBuffer& frame, int x, int y, std::uint8_t colour) {
+    frame.pixels[std::size_t(y * kScreenWidth + x)] = colour;
+}
+
+// The scene's thin parts: the top line at row 20 and the centre line at
+// column 165, a 2 x 2 dot, and a filled block in the lower left quarter.
+FrameBuffer KnownFrame() {
+    FrameBuffer frame;
+    for (int x = 0; x < 320; ++x) Set(frame, x, 20, kWhite);
+    for (int y = 20; y < 200; ++y) Set(frame, 165, y, kWhite);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 160; ++x) Set(frame, x, y, kBlue);
+    for (int y = 150; y < 152; ++y)
+        for (int x = 250; x < 252; ++x) Set(frame, x, y, kRed);
+    return frame;
+}
+
+std::string True(Rgb rgb) { return "2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" + std::to_string(rgb.b); }
+
+ModelCell Half(const std::string& upper, const std::string& lower) {
+    if (upper == lower) return ModelCell{" ", "default", lower};
+    return ModelCell{"\xE2\x96\x80", upper, lower};
+}
+
+void ExpectNoFaults(const ScreenModel& model) {
+    for (const auto& fault : model.faults) ADD_FAILURE() << fault;
+}
+
+TEST(FitPicture, LargestFourToThreePictureCentred) {
+    struct Case {
+        int columns, rows;
+        CellPicture expected;
+    };
+    const Case cases[] = {
+        {80, 24, {8, 0, 64, 24}},     // height-bound: 64 x 48 samples
+        {200, 60, {20, 0, 160, 60}},  // 160 x 120 samples
+        {80, 25, {6, 0, 67, 25}},     // 8 x 25 / 3 = 66.7 rounds to 67
+        {80, 50, {0, 10, 80, 30}},    // width-bound: 80 x 3 / 8 = 30 rows
+        {16, 6, {0, 0, 16, 6}},
+        {1, 1, {0, 0, 1, 1}},
+        {0, -3, {0, 0, 1, 1}},        // an unknown size draws one cell, never fails
+        {2000, 1000, {600, 350, 800, 300}},  // no bigger than three samples a pixel
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FitPicture(c.columns, c.rows), c.expected) << c.columns << "x" << c.rows;
+    }
+}
+
+TEST(CellRenderer, KnownFrameAt80x24InTrueColour) {
+    const auto palette = TestPalette();
+    CellRenderer renderer(CellColours::TrueColour, palette);
+    ScreenModel model(80, 24);
+    model.Feed(renderer.Render(KnownFrame(), 80, 24));
+    ExpectNoFaults(model);
+    EXPECT_EQ(model.clears, 1);
+    EXPECT_EQ(model.written, 64 * 24);
+
+    const std::string black = True(palette[0]), white = True(palette[kWhite]);
+    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    // 64 x 48 samples of 5 x 4.17 pixels; sample row j starts at pixel row 25j/6
+    auto expected = [&](int c, int r) {
+        if (r == 2) return Half(black, white);  // rows 16-19 over rows 20-24: the top line
+        if (c == 33 && r > 2) return Half(white, white);  // columns 165-169: the centre line
+        if (c < 32 && r >= 12) return Half(blue, blue);  // from row 100 down
+        if (c == 50 && r == 18) return Half(red, black);  // rows 150-154 hold the dot
+        return Half(black, black);
+    };
+    for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const bool inside = c >= 8 && c < 72;
+            const ModelCell want = inside ? expected(c - 8, r) : ModelCell{};
+            ASSERT_EQ(model.At(c, r), want) << "cell " << c << "," << r << " (" << model.At(c, r).fg << " / "
+                                            << model.At(c, r).bg << ")";
+        }
+    }
+}
+
+TEST(CellRenderer, KnownFrameAt200x60In256Colours) {
+    CellRenderer renderer(CellColours::Xterm256, TestPalette());
+    ScreenModel model(200, 60);
+    model.Feed(renderer.Render(KnownFrame(), 200, 60));
+    ExpectNoFaults(model);
+    EXPECT_EQ(model.written, 160 * 60);
+
+    // the xterm palette's nearest: black 16, white 231, blue 19, red 124
+    const std::string black = "5;16", white = "5;231", blue = "5;19", red = "5;124";
+    // 160 x 120 samples of 2 x 1.67 pixels; sample row j starts at pixel row 5j/3
+    auto expected = [&](int c, int r) {
+        if (c == 82 && r >= 6) return Half(white, white);  // columns 164-165
+        if (r == 6) return Half(white, black);  // row 20 alone, then rows 21-22
+        if (c < 80 && r >= 30) return Half(blue, blue);
+        if (c == 125 && r == 45) return Half(red, red);  // row 150, then rows 151-152
+        return Half(black, black);
+    };
+    for (int r = 0; r < 60; ++r) {
+        for (int c = 0; c < 200; ++c) {
+            const bool inside = c >= 20 && c < 180;
+            const ModelCell want = inside ? expected(c - 20, r) : ModelCell{};
+            ASSERT_EQ(model.At(c, r), want) << "cell " << c << "," << r;
+        }
+    }
+}
+
+TEST(CellRenderer, ThinLinesAndDotsSurviveATinyTerminal) {
+    const auto palette = TestPalette();
+    CellRenderer renderer(CellColours::TrueColour, palette);
+    FrameBuffer frame;
+    for (int x = 0; x < 320; ++x) Set(frame, x, 20, kWhite);
+    for (int y = 183; y < 185; ++y)
+        for (int x = 165; x < 167; ++x) Set(frame, x, y, kWhite);
+    // a sprite-sized patch where green outnumbers red: the block shows green
+    for (int y = 60; y < 70; ++y)
+        for (int x = 40; x < 50; ++x) Set(frame, x, y, y < 63 ? kRed : kGreen);
+    ScreenModel model(16, 6);
+    model.Feed(renderer.Render(frame, 16, 6));
+    ExpectNoFaults(model);
+    // 16 x 12 samples of 20 x 16.7 pixels
+    const std::string black = True(palette[0]), white = True(palette[kWhite]), green = True(palette[kGreen]);
+    EXPECT_EQ(model.At(0, 0), Half(black, white));
+    EXPECT_EQ(model.At(15, 0), Half(black, white));
+    EXPECT_EQ(model.At(8, 5), Half(black, white));  // the dot, in rows 183-199
+    EXPECT_EQ(model.At(2, 1), Half(black, green));  // rows 50-66 of columns 40-59
+    EXPECT_EQ(model.At(7, 5), Half(black, black));
+}
+
+TEST(CellRenderer, LaterFramesWriteOnlyTheChangedCells) {
+    CellRenderer renderer(CellColours::TrueColour, TestPalette());
+    ScreenModel model(80, 24);
+    FrameBuffer frame = KnownFrame();
+    model.Feed(renderer.Render(frame, 80, 24));
+
+    EXPECT_EQ(renderer.Render(frame, 80, 24), "") << "an unchanged frame writes nothing";
+
+    // one pixel in sample (60, 14): the upper half of cell (60, 7)
+    Set(frame, 300, 60, kGreen);
+    const std::string bytes = renderer.Render(frame, 80, 24);
+    model.Feed(bytes);
+    ExpectNoFaults(model);
+    EXPECT_EQ(model.clears, 0);
+    EXPECT_EQ(model.written, 1);
+    EXPECT_EQ(model.moves, 1);
+    EXPECT_EQ(model.colourChanges, 1);
+    EXPECT_LT(bytes.size(), 40u);
+
+    // what the terminal shows equals a fresh picture of the new frame
+    CellRenderer fresh(CellColours::TrueColour, TestPalette());
+    ScreenModel expected(80, 24);
+    expected.Feed(fresh.Render(frame, 80, 24));
+    for (int r = 0; r < 24; ++r)
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(model.At(c, r), expected.At(c, r)) << c << "," << r;
+
+    // two changes on one row: the second is reached by a move right, no colour repeated
+    Set(frame, 300, 60, 0);
+    Set(frame, 200, 60, kGreen);
+    model.Feed(renderer.Render(frame, 80, 24));
+    ExpectNoFaults(model);
+    EXPECT_EQ(model.written, 2);
+    EXPECT_EQ(model.moves, 2);
+}
+
+TEST(CellRenderer, ResizeAndInvalidateRedrawEverything) {
+    CellRenderer renderer(CellColours::Xterm256, TestPalette());
+    const FrameBuffer frame = KnownFrame();
+    (void)renderer.Render(frame, 80, 24);
+
+    ScreenModel big(200, 60);
+    big.Feed(renderer.Render(frame, 200, 60));
+    ExpectNoFaults(big);
+    EXPECT_EQ(big.clears, 1);
+    EXPECT_EQ(big.written, 160 * 60);
+    EXPECT_EQ(renderer.Picture(), (CellPicture{20, 0, 160, 60}));
+
+    renderer.Invalidate();
+    ScreenModel again(200, 60);
+    again.Feed(renderer.Render(frame, 200, 60));
+    ExpectNoFaults(again);
+    EXPECT_EQ(again.clears, 1);
+    EXPECT_EQ(again.written, 160 * 60);
+}
+
+TEST(CellRenderer, ColourAndCursorOnlyWhereTheyChange) {
+    CellRenderer renderer(CellColours::TrueColour, TestPalette());
+    FrameBuffer black;
+    ScreenModel model(80, 24);
+    model.Feed(renderer.Render(black, 80, 24));
+    ExpectNoFaults(model);
+    EXPECT_EQ(model.colourChanges, 1);  // one background for the whole picture
+    EXPECT_EQ(model.moves, 24);         // one move to the start of each row
+
+    // a picture as wide as the terminal: no cell is written where it would wrap
+    CellRenderer wide(CellColours::TrueColour, TestPalette());
+    FrameBuffer frame = KnownFrame();
+    ScreenModel full(80, 30);
+    full.Feed(wide.Render(frame, 80, 30));
+    ExpectNoFaults(full);
+    EXPECT_EQ(full.written, 80 * 30);
+    Set(frame, 319, 199, kGreen);
+    Set(frame, 0, 0, kGreen);
+    full.Feed(wide.Render(frame, 80, 30));
+    ExpectNoFaults(full);
+    EXPECT_EQ(full.written, 2);
+}
+
+TEST(CellColours, FromColorterm) {
+    EXPECT_EQ(ChooseCellColours("truecolor"), CellColours::TrueColour);
+    EXPECT_EQ(ChooseCellColours("24bit"), CellColours::TrueColour);
+    EXPECT_EQ(ChooseCellColours("TrueColor"), CellColours::TrueColour);
+    EXPECT_EQ(ChooseCellColours(""), CellColours::Xterm256);
+    EXPECT_EQ(ChooseCellColours("256color"), CellColours::Xterm256);
+    EXPECT_EQ(ChooseCellColours(nullptr), CellColours::Xterm256);
+}
+
+TEST(CellColours, NearestXtermColour) {
+    struct Case {
+        Rgb rgb;
+        int expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 16},        {{255, 255, 255}, 231}, {{170, 0, 0}, 124},
+        {{0, 170, 170}, 37},    {{85, 85, 255}, 63},    {{255, 255, 85}, 227},
+        {{112, 112, 112}, 242},  // a grey between the cube's levels goes to the grey ramp
+        {{8, 8, 8}, 232},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NearestXtermColour(c.rgb), c.expected) << int(c.rgb.r) << "," << int(c.rgb.g) << "," << int(c.rgb.b);
+    }
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,205 @@
+// The key decoder: UTF-8 to CP437, escape sequences to scan codes, the lone
+// ESC, Enter and Backspace forms, Ctrl-C, and sequences split across reads.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/common/key_buffer.hpp"
+#include "hosts/terminal/key_decoder.hpp"
+
+namespace kivo {
+namespace {
+
+using Keys = std::vector<DecodedKey>;
+
+DecodedKey C(int code) { return DecodedKey::Char(static_cast<std::uint8_t>(code)); }
+DecodedKey S(int code) { return DecodedKey::Scan(static_cast<std::uint8_t>(code)); }
+
+std::string Show(const Keys& keys) {
+    std::string text;
+    for (const DecodedKey& key : keys) {
+        if (!text.empty()) text += ' ';
+        if (key.kind == DecodedKey::Kind::Interrupt) text += "^C";
+        else text += (key.kind == DecodedKey::Kind::Scan ? "0+" : "") + std::to_string(key.code);
+    }
+    return "[" + text + "]";
+}
+
+// All bytes at once, then the wait for more runs out.
+Keys DecodeWhole(const std::string& bytes) {
+    KeyDecoder decoder;
+    Keys out;
+    decoder.Feed(bytes, out);
+    decoder.Flush(out);
+    return out;
+}
+
+// One byte a read; nothing may come out early or be settled before its end.
+Keys DecodeBytewise(const std::string& bytes) {
+    KeyDecoder decoder;
+    Keys out;
+    for (const char b : bytes) decoder.Feed(std::string(1, b), out);
+    decoder.Flush(out);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        // characters and the keys that are control codes
+        {"ascii", "a9 ~", {C('a'), C('9'), C(' '), C('~')}},
+        {"enter CR", "\r", {C(13)}},
+        {"enter LF", "\n", {C(13)}},
+        {"enter CR LF is one", "\r\n", {C(13)}},
+        {"two enters", "\r\r\n\n", {C(13), C(13), C(13)}},
+        {"LF CR is two", "\n\r", {C(13), C(13)}},
+        {"backspace DEL and BS", "\x7f\b", {C(8), C(8)}},
+        {"tab", "\t", {C(9)}},
+        {"ctrl-c", "a\x03" "b", {C('a'), DecodedKey::Interrupt(), C('b')}},
+        {"NUL is dropped", std::string("x\0y", 3), {C('x'), C('y')}},
+        {"other control codes", "\x01\x1a", {C(1), C(26)}},
+        // UTF-8 to CP437
+        {"a-ring a-umlaut o-umlaut", "\xc3\xa5\xc3\xa4\xc3\xb6", {C(134), C(132), C(148)}},
+        {"capitals", "\xc3\x85\xc3\x84\xc3\x96", {C(143), C(142), C(153)}},
+        {"e-acute sharp-s nbsp", "\xc3\xa9\xc3\x9f\xc2\xa0", {C(130), C(225), C(255)}},
+        {"three-byte box and shade", "\xe2\x94\x80\xe2\x96\x91", {C(196), C(176)}},
+        {"unmapped euro and emoji ignored", "x\xe2\x82\xac\xf0\x9f\x98\x80y", {C('x'), C('y')}},
+        {"C1 control ignored", "\xc2\x85z", {C('z')}},
+        // bytes that are no UTF-8 are CP437 bytes
+        {"lone high byte", "\x86\xff", {C(134), C(255)}},
+        {"lead without continuation", "\xc3(", {C(0xc3), C('(')}},
+        {"overlong form", "\xc0\xaf", {C(0xc0), C(0xaf)}},
+        {"surrogate", "\xed\xa0\x80", {C(0xed), C(0xa0), C(0x80)}},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", {C(0xf4), C(0x90), C(0x80), C(0x80)}},
+        {"cut-off character at the end", "\xe2\x94", {C(0xe2), C(0x94)}},
+        // cursor keys, CSI and SS3, with and without modifiers
+        {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {S(72), S(80), S(77), S(75)}},
+        {"SS3 arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {S(72), S(80), S(77), S(75)}},
+        {"CSI home end", "\x1b[H\x1b[F", {S(71), S(79)}},
+        {"SS3 home end", "\x1bOH\x1bOF", {S(71), S(79)}},
+        {"CSI tilde keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+         {S(71), S(82), S(83), S(79), S(73), S(81), S(71), S(79)}},
+        {"SS3 F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {S(59), S(60), S(61), S(62)}},
+        {"CSI F1-F5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {S(59), S(60), S(61), S(62), S(63)}},
+        {"CSI F6-F10", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {S(64), S(65), S(66), S(67), S(68)}},
+        {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {S(59), S(60), S(61), S(62), S(63)}},
+        {"modifiers are ignored", "\x1b[1;5C\x1b[1;2A\x1b[3;5~\x1b[15;2~\x1b[1;5P\x1bO5D", {S(77), S(72), S(83), S(63), S(59), S(75)}},
+        {"rxvt modified keys", "\x1b[2^\x1b[3$\x1b[a\x1bOd", {S(82), S(83), S(72), S(75)}},
+        // what is no key
+        {"unknown CSI dropped", "\x1b[Z\x1b[200~\x1b[24~\x1b[E" "q", {C('q')}},
+        {"mouse and reports dropped", "\x1b[<0;12;5M\x1b[?1;2c\x1b[I" "q", {C('q')}},
+        {"cursor key with a count is no key", "\x1b[2A" "q", {C('q')}},
+        {"broken sequence: the breaking byte stays", "\x1b[1\r\x1b[[\x03", {C(13), DecodedKey::Interrupt()}},
+        {"endless parameters dropped", "\x1b[" + std::string(40, '1') + "A", {C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('A')}},
+        // ESC alone and ESC with other keys
+        {"lone ESC", "\x1b", {C(27)}},
+        {"two ESCs", "\x1b\x1b", {C(27), C(27)}},
+        {"ESC and a letter", "\x1bx", {C(27), C('x')}},
+        {"ESC [ alone", "\x1b[", {C(27), C('[')}},
+        {"ESC O alone", "\x1bO", {C(27), C('O')}},
+        {"cut-off sequence dropped", "\x1b[1;5", {}},
+        {"keys after a sequence", "\x1b[Aa\xc3\xa5", {S(72), C('a'), C(134)}},
+    };
+    return cases;
+}
+
+TEST(KeyDecoder, Table) {
+    for (const Case& c : Cases()) {
+        EXPECT_EQ(Show(DecodeWhole(c.bytes)), Show(c.keys)) << c.name;
+    }
+}
+
+TEST(KeyDecoder, SplitAcrossReadsGivesTheSameKeys) {
+    for (const Case& c : Cases()) {
+        EXPECT_EQ(Show(DecodeBytewise(c.bytes)), Show(c.keys)) << c.name;
+    }
+}
+
+TEST(KeyDecoder, HoldsOnlyWhatMayStillGrow) {
+    KeyDecoder decoder;
+    Keys out;
+    decoder.Feed("\x1b", out);
+    EXPECT_TRUE(decoder.Pending());
+    decoder.Feed("[1;5", out);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_TRUE(out.empty());
+    decoder.Feed("D", out);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Show(out), Show({S(75)}));
+
+    out.clear();
+    decoder.Feed("\xc3", out);
+    EXPECT_TRUE(decoder.Pending());
+    decoder.Feed("\xb6", out);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Show(out), Show({C(148)}));
+
+    out.clear();
+    decoder.Feed("abc\r", out);  // a CR waits for nothing: it is Enter at once
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(Show(out), Show({C('a'), C('b'), C('c'), C(13)}));
+    decoder.Feed("\n", out);  // and its LF, in the next read, is not a second one
+    EXPECT_EQ(out.size(), 4u);
+}
+
+TEST(KeyDecoder, LongGarbageNeverPilesUp) {
+    KeyDecoder decoder;
+    Keys out;
+    std::string noise = "\x1b[";
+    for (int i = 0; i < 10000; ++i) noise += static_cast<char>('0' + i % 10);
+    decoder.Feed(noise, out);
+    decoder.Feed("\x1b[A", out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), S(72));
+    EXPECT_FALSE(decoder.Pending());
+}
+
+TEST(Cp437, HighHalfRoundTrips) {
+    for (int code = 128; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        const char32_t ch = Cp437ToUnicode(byte);
+        EXPECT_GE(ch, 0xA0u) << code;
+        ASSERT_TRUE(UnicodeToCp437(ch).has_value()) << code;
+        EXPECT_EQ(*UnicodeToCp437(ch), byte) << code;
+        // written to the terminal and typed back, it is the same byte
+        EXPECT_EQ(Show(DecodeWhole(Cp437ToUtf8(std::string(1, static_cast<char>(byte))))), Show({C(code)})) << code;
+    }
+    for (int code = 32; code < 127; ++code) {
+        EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(code))), std::string(1, static_cast<char>(code)));
+    }
+    EXPECT_FALSE(UnicodeToCp437(0x20AC).has_value());    // euro sign
+    EXPECT_FALSE(UnicodeToCp437(0x1F600).has_value());   // emoji
+    EXPECT_FALSE(UnicodeToCp437(0x263A).has_value());    // the smiley glyph of code 1 is not typed as code 1
+}
+
+// The table against the system's own converter, where it has one.
+TEST(Cp437, AgreesWithTheSystemConverter) {
+    iconv_t convert = iconv_open("UTF-8", "CP437");
+    if (convert == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter on this system";
+    for (int code = 128; code < 256; ++code) {
+        char in = static_cast<char>(code);
+        char outBytes[8] = {};
+        char* inPtr = &in;
+        char* outPtr = outBytes;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof outBytes;
+        ASSERT_NE(iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << code;
+        EXPECT_EQ(Cp437ToUtf8(std::string(1, in)), std::string(outBytes, sizeof outBytes - outLeft)) << code;
+    }
+    iconv_close(convert);
+}
+
+TEST(Cp437, TextToUtf8) {
+    EXPECT_EQ(Cp437ToUtf8("KIVO \x86\x84\x94 \xb0\xdb"), "KIVO \xc3\xa5\xc3\xa4\xc3\xb6 \xe2\x96\x91\xe2\x96\x88");
+    EXPECT_EQ(Cp437ToUtf8(""), "");
+}
+
+}  // namespace
+}  // namespace kivo

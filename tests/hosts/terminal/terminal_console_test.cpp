@@ -1,0 +1,432 @@
+// The console on a pseudo-terminal and on pipes: raw mode and its restoring,
+// the echoed line with Backspace and its limit, keys through the buffer, the
+// lone ESC, Ctrl-C, the end of the input, and the stop and continue dance.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/terminal_console.hpp"
+
+namespace kivo {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Everything that arrives on fd within `ms` of quiet.
+std::string Drain(int fd, int ms = 100) {
+    std::string got;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, ms) <= 0) return got;
+        char bytes[4096];
+        const ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n <= 0) return got;
+        got.append(bytes, static_cast<std::size_t>(n));
+    }
+}
+
+void Send(int fd, const std::string& bytes) {
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Pops what the buffer holds, codes as numbers.
+std::vector<int> Take(KeyBuffer& keys) {
+    std::vector<int> codes;
+    while (auto code = keys.Pop()) codes.push_back(*code);
+    return codes;
+}
+
+class Pty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+        setenv("TERM", "xterm", 1);
+    }
+    void TearDown() override {
+        console_.reset();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    void Open() {
+        console_ = std::make_unique<TerminalConsole>(slave_, slave_);
+        (void)Drain(master_, 20);
+    }
+    std::optional<Cp437Text> ReadLine() {
+        return console_->ReadLine(keys_, [this] { console_->PollInput(keys_); });
+    }
+    // Waits for keys, as GetKey does, a bounded number of times.
+    std::vector<int> WaitKeys() {
+        for (int i = 0; i < 200 && keys_.Empty() && !console_->InputEnded(); ++i) console_->WaitInput(keys_, milliseconds(50));
+        return Take(keys_);
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    termios before_{};
+    KeyBuffer keys_;
+    std::unique_ptr<TerminalConsole> console_;
+};
+
+bool SameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST_F(Pty, RawForTheWholeRunAndRestoredAfter) {
+    Open();
+    EXPECT_TRUE(console_->InputIsTerminal());
+    EXPECT_TRUE(console_->OutputIsTerminal());
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    console_.reset();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(SameMode(before_, after));
+}
+
+TEST_F(Pty, TextIsUtf8AndLineEndsCarryTheirReturn) {
+    Open();
+    console_->ClearScreen();
+    console_->WriteText("\x86\x84\x94 \xb0");
+    console_->WriteLineEnd();
+    console_->Flush();
+    EXPECT_EQ(Drain(master_), "\x1b[H\x1b[2J\xc3\xa5\xc3\xa4\xc3\xb6 \xe2\x96\x91\r\n");
+}
+
+TEST_F(Pty, ReadLineEchoesEditsAndTranslates) {
+    Open();
+    console_->WriteText("KIVO-Siteswap : ");
+    // a-ring typed as UTF-8, a typo taken back, keys without a character and
+    // control keys in between, CR LF as one Enter
+    Send(master_, "\xc3\xa5" "5x\x7f" "3\x1b[A\x1bOP\t1\r\n");
+    const std::optional<Cp437Text> line = ReadLine();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line, "\x86" "531");
+    EXPECT_EQ(Drain(master_), "KIVO-Siteswap : \xc3\xa5" "5x\b \b31\r\n");
+    // the LF of that CR LF was no second Enter: the next line is the next one
+    Send(master_, "7\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "7");
+}
+
+TEST_F(Pty, BackspaceStopsAtTheStartOfTheLine) {
+    Open();
+    console_->WriteText("> ");
+    Send(master_, "a\x7f\x7f\b" "b\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "b");
+    EXPECT_EQ(Drain(master_), "> a\b \bb\r\n");
+}
+
+// Terminals differ in what BS does after the last cell of a row (xterm stays
+// in that row, some wrap back), so the erase there positions the cursor.
+TEST_F(Pty, BackspaceAcrossTheRowEnd) {
+    winsize size{};
+    size.ws_col = 10;
+    size.ws_row = 25;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    Open();
+    console_->WriteText("> ");
+    Send(master_, "12345678");  // fills the row: the cursor waits on its last cell
+    Send(master_, "\x7f" "8" "9" "\x7f\x7f" "x\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "1234567x");
+    EXPECT_EQ(Drain(master_), "> 12345678"
+                              "\r\x1b[9C\x1b[K"      // the 8 in the row's last cell
+                              "89"                    // the 9 opens the second row
+                              "\b \b"                 // within that row
+                              "\x1b[1A\r\x1b[9C\x1b[K"  // back up into the first
+                              "x\r\n");
+}
+
+TEST_F(Pty, AtMost126Characters) {
+    Open();
+    Send(master_, std::string(130, '7') + "\r");
+    const std::optional<Cp437Text> line = ReadLine();
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(*line, std::string(126, '7'));
+    EXPECT_EQ(Drain(master_), std::string(126, '7') + "\r\n");
+    // at the limit Backspace still works and makes room again
+    Send(master_, std::string(126, '1') + "23\x7f" "4\r");
+    EXPECT_EQ(ReadLine().value_or("?"), std::string(125, '1') + "4");
+}
+
+TEST_F(Pty, LongerTypeAheadThanTheBufferIsKept) {
+    Open();
+    Send(master_, std::string(100, '4') + "\r" + "5\r");
+    EXPECT_EQ(ReadLine().value_or("?"), std::string(100, '4'));
+    EXPECT_EQ(ReadLine().value_or("?"), "5");
+}
+
+TEST_F(Pty, KeysWithoutACharacterAreZeroAndTheirScanCode) {
+    Open();
+    Send(master_, "\x1b[A\x1b[6~\x1bOQ" "a\r\x7f\t");
+    EXPECT_EQ(WaitKeys(), (std::vector<int>{0, 72, 0, 81, 0, 60, 'a', 13, 8, 9}));
+}
+
+TEST_F(Pty, LoneEscAfterItsWait) {
+    Open();
+    Send(master_, "\x1b");
+    EXPECT_EQ(WaitKeys(), (std::vector<int>{27}));
+    // a sequence sent in two pieces well within the wait is still one key
+    Send(master_, "\x1b[");
+    console_->PollInput(keys_);
+    Send(master_, "D");
+    EXPECT_EQ(WaitKeys(), (std::vector<int>{0, 75}));
+}
+
+TEST_F(Pty, CtrlCEndsWith130AndTheTerminalComesBack) {
+    Open();
+    console_->WriteText("Number of balls (3) : ");
+    Send(master_, "\x03" "3\r");
+    try {
+        (void)ReadLine();
+        ADD_FAILURE() << "Ctrl-C did not end the line";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 130);
+    }
+    // the cursor goes to a line of its own for the shell
+    EXPECT_EQ(Drain(master_), "Number of balls (3) : \r\n");
+    console_.reset();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(SameMode(before_, after));
+}
+
+TEST_F(Pty, HangUpEndsTheInput) {
+    Open();
+    Send(master_, "53");
+    close(master_);
+    master_ = -1;
+    EXPECT_FALSE(ReadLine().has_value());
+    EXPECT_TRUE(console_->InputEnded());
+    console_->WaitInput(keys_, milliseconds(-1));  // returns at once
+    EXPECT_TRUE(keys_.Empty());
+}
+
+TEST_F(Pty, ResizeIsReportedOnce) {
+    Open();
+    EXPECT_FALSE(console_->TakeResized());
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    raise(SIGWINCH);
+    console_->WaitInput(keys_, milliseconds(10));
+    EXPECT_TRUE(console_->TakeResized());
+    EXPECT_FALSE(console_->TakeResized());
+    int columns = 0;
+    int rows = 0;
+    console_->Size(columns, rows);
+    EXPECT_EQ(columns, 100);
+    EXPECT_EQ(rows, 30);
+}
+
+// --- in a child process: the ways out that end or stop the process ----------
+
+// Runs `body` in a child with its own process group (so that it can be
+// stopped) and the console on the pseudo-terminal.
+pid_t Child(int slave, const std::function<void(TerminalConsole&)>& body) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    try {
+        TerminalConsole console(slave, slave);
+        body(console);
+    } catch (const ProgramExit& exit) {
+        _exit(exit.code);
+    }
+    _exit(0);
+}
+
+bool WaitForMode(int fd, bool raw) {
+    for (int i = 0; i < 200; ++i) {
+        termios mode{};
+        if (tcgetattr(fd, &mode) == 0 && ((mode.c_lflag & ECHO) == 0) == raw) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(Pty, TerminationSignalRestoresAndDiesOfIt) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const pid_t pid = Child(slave_, [](TerminalConsole& console) {
+            KeyBuffer keys;
+            console.WriteText("Number of balls (3) : ");
+            for (;;) console.WaitInput(keys, milliseconds(-1));
+        });
+        ASSERT_TRUE(WaitForMode(slave_, true));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << " status " << status;
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(SameMode(before_, after)) << "signal " << sig;
+        (void)Drain(master_, 20);
+    }
+}
+
+TEST_F(Pty, AbortRestoresAndStillAborts) {
+    const pid_t pid = Child(slave_, [](TerminalConsole&) { std::abort(); });
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(SameMode(before_, after));
+}
+
+// Ctrl-Z (and a SIGTSTP from outside) stop with the terminal restored; the
+// continue puts raw mode back and redraws the line being edited.
+TEST_F(Pty, StopRestoresContinueReturnsAndRedraws) {
+    for (const bool byKey : {true, false}) {
+        const pid_t pid = Child(slave_, [](TerminalConsole& console) {
+            KeyBuffer keys;
+            console.WriteText("KIVO-Siteswap : ");
+            const std::optional<Cp437Text> line =
+                console.ReadLine(keys, [&] { console.PollInput(keys); });
+            // leave through the destructor, as the program does
+            throw ProgramExit{line && *line == "53" ? 0 : 1};
+        });
+        ASSERT_TRUE(WaitForMode(slave_, true));
+        Send(master_, "5");
+        EXPECT_EQ(Drain(master_), "KIVO-Siteswap : 5");
+        if (byKey) Send(master_, "\x1a");
+        else kill(pid, SIGTSTP);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        termios stopped{};
+        ASSERT_EQ(tcgetattr(slave_, &stopped), 0);
+        EXPECT_TRUE(SameMode(before_, stopped)) << "by key " << byKey;
+        kill(pid, SIGCONT);
+        EXPECT_TRUE(WaitForMode(slave_, true));
+        EXPECT_EQ(Drain(master_), "\r\x1b[KKIVO-Siteswap : 5");
+        Send(master_, "3\r");
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(WaitForMode(slave_, false));
+        (void)Drain(master_, 20);
+    }
+}
+
+// --- pipes: no terminal on either side ---------------------------------------
+
+class Pipes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(in_), 0);
+        ASSERT_EQ(pipe(out_), 0);
+        console_ = std::make_unique<TerminalConsole>(in_[0], out_[1]);
+    }
+    void TearDown() override {
+        console_.reset();
+        for (int fd : {in_[0], in_[1], out_[0], out_[1]})
+            if (fd >= 0) close(fd);
+    }
+    void Type(const std::string& bytes) { Send(in_[1], bytes); }
+    void EndInput() {
+        close(in_[1]);
+        in_[1] = -1;
+    }
+    std::optional<Cp437Text> ReadLine() {
+        return console_->ReadLine(keys_, [this] { console_->PollInput(keys_); });
+    }
+    std::string Output() {
+        console_->Flush();
+        return Drain(out_[0], 20);
+    }
+
+    int in_[2] = {-1, -1};
+    int out_[2] = {-1, -1};
+    KeyBuffer keys_;
+    std::unique_ptr<TerminalConsole> console_;
+};
+
+TEST_F(Pipes, LinesUntilTheEndThenNothing) {
+    EXPECT_FALSE(console_->InputIsTerminal());
+    Type("531\r\n\n\xc3\xa5\x86\n3");
+    EndInput();
+    EXPECT_EQ(ReadLine().value_or("?"), "531");
+    EXPECT_EQ(ReadLine().value_or("?"), "");
+    EXPECT_EQ(ReadLine().value_or("?"), "\x86\x86");  // UTF-8 and a plain CP437 byte
+    EXPECT_FALSE(ReadLine().has_value());            // the last line has no Enter
+    EXPECT_TRUE(console_->InputEnded());
+    EXPECT_FALSE(ReadLine().has_value());
+    EXPECT_EQ(Output(), "531\n\n\xc3\xa5\xc3\xa5\n3");
+}
+
+TEST_F(Pipes, PlainOutput) {
+    console_->ClearScreen();
+    console_->WriteText("Good luck...");
+    console_->WriteLineEnd();
+    EXPECT_EQ(Output(), "Good luck...\n");
+}
+
+TEST_F(Pipes, WaitReturnsAtTheEnd) {
+    EndInput();
+    console_->WaitInput(keys_, milliseconds(-1));
+    EXPECT_TRUE(console_->InputEnded());
+    console_->WaitInput(keys_, milliseconds(-1));
+    EXPECT_TRUE(keys_.Empty());
+}
+
+TEST_F(Pipes, WaitWithATimeoutReturnsEmptyHanded) {
+    console_->WaitInput(keys_, milliseconds(20));
+    EXPECT_TRUE(keys_.Empty());
+    EXPECT_FALSE(console_->InputEnded());
+}
+
+TEST_F(Pipes, LoneEscAtTheEndIsEsc) {
+    Type("\x1b");
+    EndInput();
+    console_->WaitInput(keys_, milliseconds(-1));
+    EXPECT_EQ(Take(keys_), (std::vector<int>{27}));
+}
+
+TEST_F(Pipes, CtrlCEndsInItsTurn) {
+    Type("7\x03");
+    EndInput();
+    try {
+        console_->PollInput(keys_);
+        ADD_FAILURE() << "no exit";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 130);
+    }
+    EXPECT_EQ(Take(keys_), (std::vector<int>{'7'}));
+}
+
+TEST_F(Pipes, ALongFileWaitsForRoom) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += std::to_string(i) + "\n";
+    Type(lines);
+    EndInput();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(ReadLine().value_or("?"), std::to_string(i));
+    EXPECT_FALSE(ReadLine().has_value());
+}
+
+}  // namespace
+}  // namespace kivo
