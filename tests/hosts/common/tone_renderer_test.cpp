@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "hosts/sdl/sdl_audio.hpp"
+#include "hosts/common/tone_renderer.hpp"
 #include "support/probe_tools.hpp"
 
 namespace kivo {
