@@ -9,7 +9,8 @@
 #include "gfx/palette.hpp"
 #include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
-#include "hosts/sdl/sdl_window.hpp"
+#include "hosts/sdl/window_scaling.hpp"
+#include "tests/support/argb_palette.hpp"
 #include "sim/frame_loop.hpp"
 
 namespace {

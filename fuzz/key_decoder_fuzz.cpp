@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/terminal/key_decoder.hpp"
+#include "platform/cp437.hpp"
 
 using kivo::DecodedKey;
 using kivo::KeyDecoder;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "hosts/common/display.hpp"
+#include "hosts/common/tone_output.hpp"
 #include "hosts/common/key_buffer.hpp"
 #include "platform/platform.hpp"
 #include "hosts/common/retrace_clock.hpp"

@@ -1,4 +1,4 @@
-// What the composed host needs from a graphics display and a tone output.
+// What the composed host needs from a graphics display.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +22,6 @@ public:
     virtual void PumpEvents(KeyBuffer& keys) = 0;
     // True when this display is itself a source of keys (a window).
     virtual bool ProvidesKeys() const = 0;
-};
-
-class ToneOutput {
-public:
-    virtual ~ToneOutput() = default;
-    // Sounds a square wave of hz for exactly `seconds`.
-    virtual void Play(std::uint16_t hz, double seconds) = 0;
 };
 
 }  // namespace kivo

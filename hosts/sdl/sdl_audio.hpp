@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "hosts/common/display.hpp"
+#include "hosts/common/tone_output.hpp"
 
 namespace kivo {
 

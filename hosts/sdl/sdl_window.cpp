@@ -7,50 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "hosts/terminal/key_decoder.hpp"
+#include "gfx/palette.hpp"
+#include "hosts/sdl/window_scaling.hpp"
+#include "platform/cp437.hpp"
 #include "platform/platform.hpp"
+#include "platform/utf8.hpp"
 
 namespace kivo {
 
 namespace {
-
-// Decodes one UTF-8 sequence at `pos`; a byte that starts no valid sequence
-// is skipped and gives nothing.
-std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    int length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    }
-    if (length > 0 && pos + length <= text.size()) {
-        bool valid = true;
-        for (int i = 1; i < length && valid; ++i) {
-            const unsigned char next = byte(pos + i);
-            valid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
-        }
-        // overlong forms, surrogates and values past U+10FFFF are no characters
-        const char32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
-        if (valid && value >= least && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-            pos += length;
-            return value;
-        }
-    }
-    ++pos;
-    return std::nullopt;
-}
 
 // The window's pixels drawn by the program itself into the surface that SDL
 // shows (shared memory with the X server where it has it): no OpenGL and no
@@ -311,9 +276,10 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch) {
 void PushTypedText(std::string_view text, KeyBuffer& keys) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto ch = NextCharacter(text, pos);
-        if (!ch || *ch == U' ') continue;  // the blank comes as its own key press
-        if (const auto code = Cp437FromUnicode(*ch)) keys.PushChar(*code);
+        const Utf8Step step = DecodeUtf8(text.substr(pos));
+        pos += step.kind == Utf8Step::Kind::Character ? step.length : 1;
+        if (step.kind != Utf8Step::Kind::Character || step.value == U' ') continue;  // the blank comes as its own key press
+        if (const auto code = Cp437FromUnicode(step.value)) keys.PushChar(*code);
     }
 }
 
@@ -354,145 +320,6 @@ PressedKey MapPressedKey(std::int32_t sdlKeycode, bool numLock) {
     case SDLK_KP_0: return {Kind::Scan, scan::Ins};
     case SDLK_KP_PERIOD: return {Kind::Scan, scan::Del};
     default: return {};
-    }
-}
-
-int DefaultWindowScale(int usableWidth, int usableHeight) {
-    // room for a title bar above the picture
-    constexpr int kTitleBar = 32;
-    const int byWidth = usableWidth / 320;
-    const int byHeight = (usableHeight - kTitleBar) / 240;
-    return std::max(1, std::min(byWidth, byHeight));
-}
-
-std::array<std::uint32_t, 256> PaletteToArgb(const std::array<Rgb, 256>& palette) {
-    std::array<std::uint32_t, 256> argb{};
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        argb[i] = 0xFF000000u | (std::uint32_t{palette[i].r} << 16) | (std::uint32_t{palette[i].g} << 8) |
-                  std::uint32_t{palette[i].b};
-    }
-    return argb;
-}
-
-PixelRect PictureArea(int outputWidth, int outputHeight) {
-    if (outputWidth <= 0 || outputHeight <= 0) return {};
-    const long long w = outputWidth;
-    const long long h = outputHeight;
-    PixelRect area;
-    if (w * 3 > h * 4) {
-        area.h = outputHeight;
-        area.w = static_cast<int>(h * 4 / 3);
-    } else {
-        area.w = outputWidth;
-        area.h = static_cast<int>(w * 3 / 4);
-    }
-    area.x = (outputWidth - area.w) / 2;
-    area.y = (outputHeight - area.h) / 2;
-    return area;
-}
-
-namespace {
-
-// For each frame line (column or row) the first line of the area that shows
-// it: an area line shows the frame line under its centre.
-template <std::size_t N>
-void FillStarts(std::array<int, N>& starts, int areaSize) {
-    constexpr long long kLines = static_cast<long long>(N) - 1;
-    int line = 0;
-    for (long long source = 0; source <= kLines; ++source) {
-        while (line < areaSize && (2LL * line + 1) * kLines / (2LL * areaSize) < source) ++line;
-        starts[static_cast<std::size_t>(source)] = line;
-    }
-}
-
-// `source` cut to the frame.
-PixelRect ClipToFrame(PixelRect source) {
-    const int left = std::max(source.x, 0);
-    const int top = std::max(source.y, 0);
-    const int right = static_cast<int>(std::min<long long>(static_cast<long long>(source.x) + source.w, kScreenWidth));
-    const int bottom =
-        static_cast<int>(std::min<long long>(static_cast<long long>(source.y) + source.h, kScreenHeight));
-    if (right <= left || bottom <= top) return {};
-    return {left, top, right - left, bottom - top};
-}
-
-}  // namespace
-
-ScaleMap MakeScaleMap(int outputWidth, int outputHeight) {
-    ScaleMap map;
-    map.outputWidth = outputWidth;
-    map.outputHeight = outputHeight;
-    map.area = PictureArea(outputWidth, outputHeight);
-    FillStarts(map.columnStart, map.area.w);
-    FillStarts(map.rowStart, map.area.h);
-    return map;
-}
-
-PixelRect MapToOutput(const ScaleMap& map, PixelRect source) {
-    const PixelRect clipped = ClipToFrame(source);
-    if (clipped.w == 0) return {};
-    const int left = map.columnStart[static_cast<std::size_t>(clipped.x)];
-    const int right = map.columnStart[static_cast<std::size_t>(clipped.x + clipped.w)];
-    const int top = map.rowStart[static_cast<std::size_t>(clipped.y)];
-    const int bottom = map.rowStart[static_cast<std::size_t>(clipped.y + clipped.h)];
-    if (right <= left || bottom <= top) return {};
-    return {map.area.x + left, map.area.y + top, right - left, bottom - top};
-}
-
-void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects) {
-    rects.clear();
-    int top = -1;
-    int bottom = -1;  // the band's last changed row
-    int left = 0;
-    int right = 0;
-    const auto endBand = [&] { rects.push_back({left, top, right - left + 1, bottom - top + 1}); };
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint8_t* was = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        const std::uint8_t* now = after.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        if (std::memcmp(was, now, kScreenWidth) == 0) continue;
-        int first = 0;
-        while (was[first] == now[first]) ++first;
-        int last = kScreenWidth - 1;
-        while (was[last] == now[last]) --last;
-        if (top >= 0 && y - bottom - 1 > kChangedRowGap) {
-            endBand();
-            top = -1;
-        }
-        if (top < 0) {
-            top = y;
-            left = first;
-            right = last;
-        } else {
-            left = std::min(left, first);
-            right = std::max(right, last);
-        }
-        bottom = y;
-    }
-    if (top >= 0) endBand();
-}
-
-void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
-                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch) {
-    const PixelRect clipped = ClipToFrame(source);
-    const PixelRect out = MapToOutput(map, clipped);
-    if (out.w == 0) return;
-    for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
-        const int firstRow = map.area.y + map.rowStart[static_cast<std::size_t>(y)];
-        const int endRow = map.area.y + map.rowStart[static_cast<std::size_t>(y) + 1];
-        if (firstRow == endRow) continue;
-        std::uint32_t* const row = dest + static_cast<std::ptrdiff_t>(firstRow) * pitch + out.x;
-        const std::uint8_t* pixel = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth + clipped.x;
-        std::uint32_t* put = row;
-        for (int x = clipped.x; x < clipped.x + clipped.w; ++x) {
-            const std::uint32_t colour = colours[*pixel++];
-            const int width = map.columnStart[static_cast<std::size_t>(x) + 1] - map.columnStart[static_cast<std::size_t>(x)];
-            for (int i = 0; i < width; ++i) *put++ = colour;
-        }
-        // the other output rows of this frame row are copies of the first
-        for (int r = firstRow + 1; r < endRow; ++r) {
-            std::memcpy(dest + static_cast<std::ptrdiff_t>(r) * pitch + out.x, row,
-                        static_cast<std::size_t>(out.w) * sizeof(std::uint32_t));
-        }
     }
 }
 

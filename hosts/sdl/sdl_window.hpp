@@ -1,14 +1,11 @@
 // The graphics mode in an SDL2 window titled "KIVO v1.0".
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
-#include "gfx/palette.hpp"
 #include "hosts/common/display.hpp"
 #include "hosts/common/key_buffer.hpp"
 
@@ -43,63 +40,5 @@ struct PressedKey {
 // Lock is off. Keys that type text (letters, digits, signs) give None: their
 // character comes with the text event.
 PressedKey MapPressedKey(std::int32_t sdlKeycode, bool numLock);
-
-// The whole multiple of 320 x 240 used as the window's first size: the largest
-// that fits the usable screen area with room for the window's title bar, and
-// at least 1.
-int DefaultWindowScale(int usableWidth, int usableHeight);
-
-// The palette as the window's 32-bit ARGB pixels, opaque.
-std::array<std::uint32_t, 256> PaletteToArgb(const std::array<Rgb, 256>& palette);
-
-// A rectangle of pixels: its top-left corner and its size.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    bool operator==(const PixelRect&) const = default;
-};
-
-// Where the 4:3 picture lies in an output of the given size: 320 x 240 units
-// scaled as far as both sides allow, centred between black bars. Empty for
-// an empty output.
-PixelRect PictureArea(int outputWidth, int outputHeight);
-
-// The nearest-neighbour scale of the 320 x 200 frame into the picture area of
-// an output: every output pixel of the area takes the frame pixel under its
-// centre, so a frame pixel covers a whole block of output pixels and nothing
-// is blended.
-struct ScaleMap {
-    int outputWidth = 0;
-    int outputHeight = 0;
-    PixelRect area;
-    std::vector<std::uint16_t> sourceColumn;  // for each column of the area, its frame column
-    std::vector<std::uint16_t> sourceRow;     // for each row of the area, its frame row
-    // the first column (row) of the area that shows frame column x (row y);
-    // entry 320 (200) is the area's width (height)
-    std::array<int, kScreenWidth + 1> columnStart{};
-    std::array<int, kScreenHeight + 1> rowStart{};
-};
-
-ScaleMap MakeScaleMap(int outputWidth, int outputHeight);
-
-// The output pixels that show the frame pixels of `source` (a rectangle of
-// the frame); empty where the area shows none of them.
-PixelRect MapToOutput(const ScaleMap& map, PixelRect source);
-
-// The frame's rectangles whose pixels differ between `before` and `after`:
-// bands of changed rows, each as wide as its changes, with runs of fewer
-// than kChangedRowGap unchanged rows inside a band. Empty when nothing
-// changed.
-inline constexpr int kChangedRowGap = 8;
-void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects);
-
-// Draws the frame pixels of `source` through `colours` into the output
-// pixels that show them (MapToOutput); `dest` is the output's top-left
-// pixel and `pitch` the length of an output row in pixels. Nothing else of
-// the output is touched.
-void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
-                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch);
 
 }  // namespace kivo

@@ -3,54 +3,14 @@
 #include <array>
 
 #include "hosts/common/key_buffer.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kivo {
 
 namespace {
 
-// Code page 437, bytes 128 to 255.
-constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
-};
-
 constexpr std::uint8_t kEsc = 27;
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the UTF-8 sequence that `lead` starts; 0 when it starts none.
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The second byte's range is narrower after some leads: this is what rules out
-// overlong forms, surrogates and values beyond U+10FFFF.
-bool SecondByteFits(unsigned char lead, unsigned char second) {
-    switch (lead) {
-        case 0xE0: return second >= 0xA0 && second <= 0xBF;
-        case 0xED: return second >= 0x80 && second <= 0x9F;
-        case 0xF0: return second >= 0x90 && second <= 0xBF;
-        case 0xF4: return second >= 0x80 && second <= 0x8F;
-        default: return IsContinuation(second);
-    }
-}
 
 // The first number of a parameter string ("1;5" gives 1); -1 when there is
 // none, -2 when it is no plain number (private markers, absurd lengths).
@@ -227,63 +187,18 @@ void KeyDecoder::Decode(bool final, std::vector<DecodedKey>& out) {
             continue;
         }
 
-        const std::size_t length = Utf8Length(b);
-        std::size_t good = 1;  // bytes that fit a sequence so far
-        while (length > 0 && good < length && good < rest.size()) {
-            const auto next = static_cast<unsigned char>(rest[good]);
-            if (good == 1 ? !SecondByteFits(b, next) : !IsContinuation(next)) break;
-            ++good;
-        }
-        if (length > 0 && good == rest.size() && good < length && !final) break;  // the rest is still to come
-        if (length == 0 || good < length) {
+        const Utf8Step step = DecodeUtf8(rest);
+        if (step.kind == Utf8Step::Kind::Incomplete && !final) break;  // the rest is still to come
+        if (step.kind != Utf8Step::Kind::Character) {
             // no UTF-8 here: the byte is a CP437 byte
             emit(DecodedKey::Char(b));
             pos += 1;
             continue;
         }
-        char32_t value = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
-        if (const std::optional<std::uint8_t> code = UnicodeToCp437(value)) emit(DecodedKey::Char(*code));
-        pos += length;
+        if (const std::optional<std::uint8_t> code = UnicodeToCp437(step.value)) emit(DecodedKey::Char(*code));
+        pos += step.length;
     }
     held_.erase(0, pos);
-}
-
-char32_t Cp437ToUnicode(std::uint8_t code) {
-    if (code < 0x80) return code;
-    return kCp437High[code - 0x80];
-}
-
-std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
-    if (ch < 0x80) return static_cast<std::uint8_t>(ch);
-    if (ch > 0xFFFF) return std::nullopt;
-    for (std::size_t i = 0; i < kCp437High.size(); ++i) {
-        if (kCp437High[i] == ch) return static_cast<std::uint8_t>(0x80 + i);
-    }
-    return std::nullopt;
-}
-
-void AppendCp437AsUtf8(std::string& out, std::string_view cp437) {
-    for (const char c : cp437) {
-        const char32_t ch = Cp437ToUnicode(static_cast<std::uint8_t>(c));
-        if (ch < 0x80) {
-            out.push_back(static_cast<char>(ch));
-        } else if (ch < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-            out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        }
-    }
-}
-
-std::string Cp437ToUtf8(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    AppendCp437AsUtf8(out, cp437);
-    return out;
 }
 
 }  // namespace kivo

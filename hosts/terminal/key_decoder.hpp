@@ -1,5 +1,5 @@
-// The terminal's bytes turned into the program's keys, and the program's CP437
-// text turned into the terminal's UTF-8. Pure: bytes in, keys out, no I/O.
+// The terminal's bytes turned into the program's keys. Pure: bytes in, keys
+// out, no I/O.
 //
 // Keys: UTF-8 characters become their CP437 byte (a character that code page
 // 437 has no byte for gives no key); a byte that starts no valid UTF-8
@@ -58,15 +58,5 @@ private:
     std::string held_;
     bool afterCr_ = false;  // an LF right after a CR belongs to the same Enter
 };
-
-// The Unicode character of a CP437 byte. 0-127 are themselves (ASCII and
-// its control codes), 128-255 the characters of the code page.
-char32_t Cp437ToUnicode(std::uint8_t code);
-// The CP437 byte of a Unicode character: ASCII 0-127 as itself, the code
-// page's characters 128-255; nothing for any other character.
-std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
-// CP437 text as UTF-8, appended to `out`.
-void AppendCp437AsUtf8(std::string& out, std::string_view cp437);
-std::string Cp437ToUtf8(std::string_view cp437);
 
 }  // namespace kivo

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "hosts/terminal/terminal_screen.hpp"
+#include "platform/cp437.hpp"
 
 namespace kivo {
 

@@ -67,6 +67,9 @@ public:
 
     bool InputIsTerminal() const { return inputIsTerminal_; }
     bool OutputIsTerminal() const { return outputIsTerminal_; }
+    // The output is a terminal that understands escape sequences (TERM is not
+    // "dumb"): the only test of that in the program.
+    bool OutputHasEscapes() const { return escapes_; }
     int OutputFd() const { return outFd_; }
 
     // Writes raw bytes to the terminal (for the terminal display), after the

@@ -1,7 +1,6 @@
 #include "hosts/terminal/terminal_display.hpp"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "hosts/terminal/terminal_screen.hpp"
 
@@ -57,10 +56,8 @@ void LeaveScreenAtExit() { LeaveTerminalScreen(); }
 }  // namespace
 
 std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
-    if (!console.OutputIsTerminal()) return nullptr;
     // a terminal that knows no escape sequences cannot show a picture
-    const char* term = std::getenv("TERM");
-    if (term && std::strcmp(term, "dumb") == 0) return nullptr;
+    if (!console.OutputHasEscapes()) return nullptr;
     // an exit that skips the destructors (exit after Ctrl-C) still leaves the screen
     static const bool atExitSet = std::atexit(LeaveScreenAtExit) == 0;
     (void)atExitSet;

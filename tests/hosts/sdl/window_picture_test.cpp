@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_window.hpp"
+#include "hosts/sdl/window_scaling.hpp"
+#include "support/argb_palette.hpp"
 #include "support/probe_tools.hpp"
 
 namespace kivo {

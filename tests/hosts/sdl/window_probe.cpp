@@ -37,6 +37,8 @@
 #include "hosts/common/retrace_clock.hpp"
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
+#include "hosts/sdl/window_scaling.hpp"
+#include "support/argb_palette.hpp"
 #include "support/probe_tools.hpp"
 
 namespace {

@@ -1,13 +1,13 @@
 // The key decoder: UTF-8 to CP437, escape sequences to scan codes, the lone
 // ESC, Enter and Backspace forms, Ctrl-C, and sequences split across reads.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
 #include <vector>
 
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/terminal/key_decoder.hpp"
+#include "platform/cp437.hpp"
 
 namespace kivo {
 namespace {
@@ -161,44 +161,13 @@ TEST(KeyDecoder, LongGarbageNeverPilesUp) {
     EXPECT_FALSE(decoder.Pending());
 }
 
-TEST(Cp437, HighHalfRoundTrips) {
+// Every character of the code page, written to the terminal and typed back,
+// is the same byte.
+TEST(KeyDecoder, Cp437TypedBackIsTheSameByte) {
     for (int code = 128; code < 256; ++code) {
         const auto byte = static_cast<std::uint8_t>(code);
-        const char32_t ch = Cp437ToUnicode(byte);
-        EXPECT_GE(ch, 0xA0u) << code;
-        ASSERT_TRUE(UnicodeToCp437(ch).has_value()) << code;
-        EXPECT_EQ(*UnicodeToCp437(ch), byte) << code;
-        // written to the terminal and typed back, it is the same byte
         EXPECT_EQ(Show(DecodeWhole(Cp437ToUtf8(std::string(1, static_cast<char>(byte))))), Show({C(code)})) << code;
     }
-    for (int code = 32; code < 127; ++code) {
-        EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(code))), std::string(1, static_cast<char>(code)));
-    }
-    EXPECT_FALSE(UnicodeToCp437(0x20AC).has_value());    // euro sign
-    EXPECT_FALSE(UnicodeToCp437(0x1F600).has_value());   // emoji
-    EXPECT_FALSE(UnicodeToCp437(0x263A).has_value());    // the smiley glyph of code 1 is not typed as code 1
-}
-
-// The table against the system's own converter, where it has one.
-TEST(Cp437, AgreesWithTheSystemConverter) {
-    iconv_t convert = iconv_open("UTF-8", "CP437");
-    if (convert == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter on this system";
-    for (int code = 128; code < 256; ++code) {
-        char in = static_cast<char>(code);
-        char outBytes[8] = {};
-        char* inPtr = &in;
-        char* outPtr = outBytes;
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof outBytes;
-        ASSERT_NE(iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1)) << code;
-        EXPECT_EQ(Cp437ToUtf8(std::string(1, in)), std::string(outBytes, sizeof outBytes - outLeft)) << code;
-    }
-    iconv_close(convert);
-}
-
-TEST(Cp437, TextToUtf8) {
-    EXPECT_EQ(Cp437ToUtf8("KIVO \x86\x84\x94 \xb0\xdb"), "KIVO \xc3\xa5\xc3\xa4\xc3\xb6 \xe2\x96\x91\xe2\x96\x88");
-    EXPECT_EQ(Cp437ToUtf8(""), "");
 }
 
 }  // namespace
