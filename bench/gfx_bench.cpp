@@ -44,7 +44,8 @@ void BM_Ticker126(benchmark::State& state) {
     int pos = 1;
     for (auto _ : state) {
         stage.program.sim.pos = pos;
-        kivo::DrawText(stage.program, 0, 0, stage.program.pattern, 1);
+        kivo::DrawText(*stage.program.frameBuffer, *stage.program.glyphFont, 0, 0, stage.program.pattern, 1,
+                       stage.program.sim.pos, stage.program.sim.len);
         benchmark::ClobberMemory();
         pos = pos % 126 + 1;
     }
@@ -63,7 +64,9 @@ void BM_NineBalls(benchmark::State& state) {
         stage.program.balls[i].y = -4.0 * i;
     }
     for (auto _ : state) {
-        for (int i = 1; i <= 9; ++i) kivo::DrawBall(stage.program, i);
+        for (int i = 1; i <= 9; ++i)
+            kivo::DrawBall(*stage.program.frameBuffer, kivo::BallLookOf(sim), i, stage.program.balls[i].x,
+                           stage.program.balls[i].y);
         benchmark::ClobberMemory();
     }
 }

@@ -16,7 +16,7 @@ constexpr int kTickerWidth = 20;
 
 // The pattern characters that are not beats of their own; the ticker walks
 // back over them to the beat played last.
-bool IsModifier(char ch) {
+bool IsThrowModifier(char ch) {
     switch (ch) {
         case '!': case 'M': case 'O': case 'S': case 'T': case '+':
             return true;
@@ -45,37 +45,41 @@ void DrawRun(FrameBuffer& frame, const GlyphFont& font, std::int64_t x, std::int
 
 }  // namespace
 
-void DrawText(Program& program, int x, int y, std::string_view text, int mode) {
-    if (!program.frameBuffer || !program.glyphFont) return;
-    FrameBuffer& frame = *program.frameBuffer;
-    const GlyphFont& font = *program.glyphFont;
-
-    if (mode != 1) {
-        if (!text.empty()) DrawRun(frame, font, x, y, text, 1, text.size(), 0);
-        return;
-    }
-
+TickerWindow TickerWindowOf(std::string_view text, int pos, int lenOfPattern) {
     // The window is chosen from pos and len. Both come from the sequencer and
     // always fit the pattern; should they not, len is held to the text and a
     // pos outside it counts as the pattern's start, so nothing reads past it.
-    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(std::max(program.sim.len, 0)), text.size());
-    if (len == 0) return;
-    std::size_t cur = program.sim.pos >= 1 ? static_cast<std::size_t>(program.sim.pos) - 1 : 0;
+    TickerWindow window;
+    const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(std::max(lenOfPattern, 0)), text.size());
+    if (len == 0) return window;
+    std::size_t cur = pos >= 1 ? static_cast<std::size_t>(pos) - 1 : 0;
     if (cur == 0 || cur > len) cur = len;
     // An accepted pattern holds a digit, so the walk stops; the bound keeps a
     // text of modifiers only from walking round for ever.
-    for (std::size_t steps = 0; IsModifier(text[cur - 1]) && steps < len; ++steps) {
+    for (std::size_t steps = 0; IsThrowModifier(text[cur - 1]) && steps < len; ++steps) {
         cur = cur - 1;
         if (cur == 0) cur = len;
     }
 
-    std::size_t first = 1;
-    std::size_t last = std::min<std::size_t>(len, kTickerWidth);
+    window.first = 1;
+    window.last = std::min<std::size_t>(len, kTickerWidth);
     if (cur > kTickerBefore) {
-        first = cur - kTickerBefore;
-        last = std::min<std::size_t>(cur + kTickerAfter, len);
+        window.first = cur - kTickerBefore;
+        window.last = std::min<std::size_t>(cur + kTickerAfter, len);
     }
-    DrawRun(frame, font, x, y, text, first, last, cur);
+    window.lowered = cur;
+    return window;
+}
+
+void DrawText(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text, int mode, int pos,
+              int len) {
+    if (mode != 1) {
+        if (!text.empty()) DrawRun(frame, font, x, y, text, 1, text.size(), 0);
+        return;
+    }
+    const TickerWindow window = TickerWindowOf(text, pos, len);
+    if (window.last == 0) return;
+    DrawRun(frame, font, x, y, text, window.first, window.last, window.lowered);
 }
 
 }  // namespace kivo

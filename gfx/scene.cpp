@@ -36,24 +36,16 @@ int OffFrameSafe(std::int32_t at, int offset, int size) {
     return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{at} + offset, -1, size));
 }
 
-// Only the digits 1 to 9 name balls, so balls 10 and up are never shown.
-bool Visible(const SimState& sim, int i) {
-    if (i < 1 || i > 9) return false;
-    return sim.visibleBalls.find(static_cast<char>('0' + i)) != std::string::npos;
-}
-
 }  // namespace
 
-void DrawGuideLines(Program& program) {
-    if (!program.frameBuffer) return;
-    FrameBuffer& frame = *program.frameBuffer;
-    if (program.sim.centreLine == 1) {
+void DrawGuideLines(FrameBuffer& frame, std::uint8_t centreLine) {
+    if (centreLine == 1) {
         for (int y = kTopLineRow; y < kScreenHeight; ++y) PutPixel(frame, kCentreLineColumn, y, kWhite);
     }
     for (int x = 0; x < kScreenWidth; ++x) PutPixel(frame, x, kTopLineRow, kWhite);
 }
 
-ScreenPoint WorldToScreen(const SimState& sim, double x, double y) {
+ScreenPoint WorldToScreen(const SceneScale& sim, double x, double y) {
     // x is divided by the quotient rather than multiplied by xScale: the two
     // can differ in the last bit, and so round a half the other way.
     const double q = sim.vScale / sim.xScale;
@@ -62,12 +54,15 @@ ScreenPoint WorldToScreen(const SimState& sim, double x, double y) {
     return {sx, sy};
 }
 
-void DrawBall(Program& program, int i) {
-    if (!program.frameBuffer || !Visible(program.sim, i)) return;
-    FrameBuffer& frame = *program.frameBuffer;
-    const Ball& ball = program.balls[i];
-    const ScreenPoint at = WorldToScreen(program.sim, ball.x, ball.y);
-    if (program.sim.dotsMode == 1) {
+bool BallVisible(std::string_view visibleBalls, int i) {
+    if (i < 1 || i > 20) return false;
+    return visibleBalls.find(static_cast<char>(48 + i)) != std::string_view::npos;
+}
+
+void DrawBall(FrameBuffer& frame, const BallLook& look, int i, double x, double y) {
+    if (!BallVisible(look.visibleBalls, i)) return;
+    const ScreenPoint at = WorldToScreen(look.scale, x, y);
+    if (look.dotsMode == 1) {
         // The dot fills columns 5-6, rows 8-9 of the sprite's box.
         const int left = OffFrameSafe(at.sx, 5, kScreenWidth);
         const int right = OffFrameSafe(at.sx, 6, kScreenWidth);

@@ -53,13 +53,13 @@ void StartAnimation(Program& program) {
 bool RunFrame(Program& program) {
     SimState& sim = program.sim;
     Platform& platform = program.platform;
-    if (!program.frameBuffer) program.frameBuffer = std::make_unique<FrameBuffer>();
     FrameBuffer& frame = *program.frameBuffer;
+    const GlyphFont& font = *program.glyphFont;
 
     BeatStep(program);
 
-    DrawText(program, 0, 0, program.pattern, 1);
-    if (sim.reverse == 1) DrawText(program, 208, 186, "REVERSE", 0);
+    DrawText(frame, font, 0, 0, program.pattern, 1, sim.pos, sim.len);
+    if (sim.reverse == 1) DrawText(frame, font, 208, 186, "REVERSE", 0);
 
     // The counter is compared by remainder, so a lowered divisor lets it stand
     // above the divisor for a few frames.
@@ -72,12 +72,12 @@ bool RunFrame(Program& program) {
     }
 
     ClearFrame(frame);
-    DrawGuideLines(program);
+    DrawGuideLines(frame, sim.centreLine);
 
     const int balls = std::min<int>(sim.ballCount, kBallTableSize);
     for (int i = 1; i <= balls; ++i) {
         MoveBall(program, i);
-        DrawBall(program, i);
+        DrawBall(frame, BallLookOf(sim), i, program.balls[i].x, program.balls[i].y);
     }
 
     PollKey(program);
@@ -142,10 +142,14 @@ AnimationOutcome FinishAnimation(Program& program) {
     return program.sim.lastKey == kEsc ? AnimationOutcome::Esc : AnimationOutcome::Space;
 }
 
-AnimationOutcome RunAnimation(Program& program) {
+AnimationOutcome RunAnimation(Program& program, FrameObserver* observer) {
     StartAnimation(program);
     try {
-        while (!RunFrame(program)) {
+        for (;;) {
+            if (observer) observer->BeforeFrame();
+            const bool ended = RunFrame(program);
+            const bool goOn = observer ? observer->AfterFrame() : true;
+            if (ended || !goOn) break;
         }
     } catch (...) {
         // whatever ends the program from inside a frame, the display goes back

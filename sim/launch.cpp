@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sim/sequencer.hpp"
 #include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 
@@ -14,11 +13,6 @@ namespace {
 int BallsInPlay(const SimState& sim) { return std::min<int>(sim.ballCount, kBallTableSize); }
 
 }  // namespace
-
-bool BallVisible(const SimState& sim, int i) {
-    if (i < 1 || i > kBallTableSize) return false;
-    return sim.visibleBalls.find(static_cast<char>(48 + i)) != std::string::npos;
-}
 
 void PlaceBalls(Program& program) {
     int side = 0;
@@ -55,7 +49,7 @@ void LaunchThrow(Program& program) {
     const bool inward = sim.reverse == 1 || tennis;
     ball.vy = ThrowHeightTable[static_cast<std::size_t>(w)];
     if (ball.vy == 1) ball.vy = 0.6;  // the "1" is a low pass
-    if (BallVisible(sim, chosen) && sim.soundOn == 1) {
+    if (BallVisible(sim.visibleBalls, chosen) && sim.soundOn == 1) {
         program.platform.StartTone(static_cast<std::uint16_t>(RoundHalfAway(ball.vy) * 200));
         program.platform.PauseMs(10);
         program.platform.StopTone();

@@ -11,9 +11,6 @@ namespace kivo {
 inline constexpr std::array<double, 10> ThrowDriftTable = {0.0, 5.0, -0.4, 2.0, -0.6,
                                                            1.4, -0.7, 1.3, -0.9, 1.3};
 
-// Ball i is visible when VisibleBalls holds the character with code 48 + i.
-bool BallVisible(const SimState& sim, int i);
-
 // Puts all 20 balls into the hands by leftBalls.
 void PlaceBalls(Program& program);
 

@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "gfx/frame_buffer.hpp"
+#include "gfx/glyph_font.hpp"
+#include "gfx/scene.hpp"
 #include "platform/platform.hpp"
 #include "sim/sim_state.hpp"
 
 namespace kivo {
-
-inline constexpr std::size_t kGlyphFontBytes = 64000;
-using GlyphFont = std::array<std::uint8_t, kGlyphFontBytes>;
 
 struct Program {
     explicit Program(Platform& host) : platform(host) {}
@@ -25,5 +24,16 @@ struct Program {
     std::unique_ptr<GlyphFont> glyphFont;   // held from start-up to the end
     std::unique_ptr<FrameBuffer> frameBuffer;  // held while an animation runs
 };
+
+// The character of Pattern at the 1-based position; 0 outside 1..len.
+inline char PatternAt(const Program& program, int pos) {
+    if (pos < 1 || pos > program.sim.len || static_cast<std::size_t>(pos) > program.pattern.size()) return 0;
+    return program.pattern[static_cast<std::size_t>(pos - 1)];
+}
+
+// The scales and the look of the balls that the scene draws with.
+inline BallLook BallLookOf(const SimState& sim) {
+    return BallLook{SceneScale{sim.vScale, sim.xScale}, sim.dotsMode, sim.visibleBalls};
+}
 
 }  // namespace kivo

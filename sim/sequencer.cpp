@@ -33,11 +33,6 @@ void ApplyModifier(SimState& sim, char ch) {
 
 }  // namespace
 
-char PatternAt(const Program& program, int pos) {
-    if (pos < 1 || pos > program.sim.len || static_cast<std::size_t>(pos) > program.pattern.size()) return 0;
-    return program.pattern[static_cast<std::size_t>(pos - 1)];
-}
-
 double BeatThreshold(const SimState& sim) {
     // counts beyond the table share its last entry
     const std::size_t index = std::min<std::size_t>(sim.ballCount, BeatTable.size() - 1);

@@ -11,9 +11,6 @@ void PreRoll(Program& program);
 // Counts the frame; on a beat launches the throw due and moves to the next beat.
 void BeatStep(Program& program);
 
-// The character of Pattern at the 1-based position; 0 outside 1..len.
-char PatternAt(const Program& program, int pos);
-
 // The beat threshold for the ball count: a beat falls when tick exceeds it.
 double BeatThreshold(const SimState& sim);
 

@@ -37,6 +37,15 @@ void PutDot(FrameBuffer& frame, std::int64_t x, std::int64_t y) {
         for (int col = 5; col <= 6; ++col) Set(frame, x + col, y + row, 15);
 }
 
+// Ball i of the program's table as the frame loop draws it; numbers outside
+// the table stand at the origin.
+void DrawBallOf(Program& program, int i) {
+    const bool inTable = i >= 1 && i <= kBallTableSize;
+    const double x = inTable ? program.balls[i].x : 0;
+    const double y = inTable ? program.balls[i].y : 0;
+    DrawBall(*program.frameBuffer, BallLookOf(program.sim), i, x, y);
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     SceneTest() : program(platform) { program.frameBuffer = std::make_unique<FrameBuffer>(); }
@@ -56,7 +65,7 @@ TEST_F(SceneTest, GuideLines) {
     for (std::uint8_t centreLine : {0, 1}) {
         Frame().pixels.fill(0);
         program.sim.centreLine = centreLine;
-        DrawGuideLines(program);
+        DrawGuideLines(Frame(), program.sim.centreLine);
         FrameBuffer want;
         for (int x = 0; x < 320; ++x) Set(want, x, 20, 15);
         if (centreLine == 1)
@@ -89,7 +98,7 @@ TEST_F(SceneTest, WorldToScreen) {
         SimState sim;
         sim.vScale = c.vScale;
         sim.xScale = c.xScale;
-        const ScreenPoint at = WorldToScreen(sim, c.x, c.y);
+        const ScreenPoint at = WorldToScreen(BallLookOf(sim).scale, c.x, c.y);
         EXPECT_EQ(at.sx, c.sx) << c.what;
         EXPECT_EQ(at.sy, c.sy) << c.what;
     }
@@ -141,11 +150,11 @@ TEST_F(SceneTest, BallsDotsAndLegendIcons) {
             program.balls[static_cast<int>(k) + 1].x = c.balls[k].x;
             program.balls[static_cast<int>(k) + 1].y = c.balls[k].y;
         }
-        for (int i = 1; i <= program.sim.ballCount; ++i) DrawBall(program, i);
+        for (int i = 1; i <= program.sim.ballCount; ++i) DrawBallOf(program, i);
 
         FrameBuffer want;
         for (int i : c.shown) {
-            const ScreenPoint at = WorldToScreen(program.sim, program.balls[i].x, program.balls[i].y);
+            const ScreenPoint at = WorldToScreen(BallLookOf(program.sim).scale, program.balls[i].x, program.balls[i].y);
             if (c.dotsMode == 1)
                 PutDot(want, at.sx, at.sy);
             else
@@ -162,7 +171,7 @@ TEST_F(SceneTest, TheLeftHandBallAndItsDotWhereTheyBelong) {
     program.sim.ballCount = 1;
     program.balls[1].x = -13;
     program.balls[1].y = 0.1;
-    DrawBall(program, 1);
+    DrawBallOf(program, 1);
     // The sprite covers columns 95-104, rows 176-185.
     EXPECT_EQ(Frame().pixels[176 * 320 + 99], 1);   // row 0, column 4
     EXPECT_EQ(Frame().pixels[185 * 320 + 100], 2);  // row 9, column 5
@@ -174,8 +183,8 @@ TEST_F(SceneTest, TheLeftHandBallAndItsDotWhereTheyBelong) {
     program.sim.dotsMode = 1;
     program.balls[1].x = 0;
     program.sim.centreLine = 1;
-    DrawGuideLines(program);
-    DrawBall(program, 1);
+    DrawGuideLines(Frame(), program.sim.centreLine);
+    DrawBallOf(program, 1);
     // The dot of a ball at x 0 fills columns 165-166; the centre line runs
     // through its left column.
     for (int row : {184, 185})
@@ -184,7 +193,7 @@ TEST_F(SceneTest, TheLeftHandBallAndItsDotWhereTheyBelong) {
 
 TEST_F(SceneTest, BallNumbersOutsideTheTableDrawNothing) {
     program.sim.ballCount = 20;
-    for (int i : {0, -1, 10, 20, 21, INT_MAX, INT_MIN}) DrawBall(program, i);
+    for (int i : {0, -1, 10, 20, 21, INT_MAX, INT_MIN}) DrawBallOf(program, i);
     for (std::uint8_t p : Frame().pixels) ASSERT_EQ(p, 0);
 }
 

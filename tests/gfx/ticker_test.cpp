@@ -38,7 +38,7 @@ protected:
         program.pattern = pattern;
         program.sim.len = static_cast<int>(pattern.size());
         program.sim.pos = pos;
-        DrawText(program, 0, 0, program.pattern, 1);
+        DrawText(*program.frameBuffer, *program.glyphFont, 0, 0, program.pattern, 1, program.sim.pos, program.sim.len);
     }
     const FrameBuffer& Frame() const { return *program.frameBuffer; }
 
@@ -119,7 +119,7 @@ TEST_F(TickerTest, OutOfRangeSequencerValuesStayInsideThePattern) {
         program.pattern = c.pattern;
         program.sim.pos = c.pos;
         program.sim.len = c.len;
-        DrawText(program, 0, 0, program.pattern, 1);
+        DrawText(*program.frameBuffer, *program.glyphFont, 0, 0, program.pattern, 1, program.sim.pos, program.sim.len);
         int below = 0;
         for (std::size_t i = 20 * 320; i < kFrameBytes; ++i) below += Frame().pixels[i] != 0;
         EXPECT_EQ(below, 0) << c.pattern << " pos " << c.pos << " len " << c.len;
@@ -129,7 +129,7 @@ TEST_F(TickerTest, OutOfRangeSequencerValuesStayInsideThePattern) {
 TEST_F(TickerTest, PlainModeNeverLowers) {
     program.sim.pos = 2;
     program.sim.len = 3;
-    DrawText(program, 0, 0, "531", 0);
+    DrawText(*program.frameBuffer, *program.glyphFont, 0, 0, "531", 0);
     FrameBuffer want;
     PutCell(want, 0, 0, '5');
     PutCell(want, 16, 0, '3');
@@ -156,7 +156,7 @@ TEST_F(TickerTest, PlainTextIsClippedAtTheFrameEdges) {
     };
     for (const Case& c : cases) {
         program.frameBuffer->pixels.fill(0);
-        DrawText(program, c.x, c.y, c.text, 0);
+        DrawText(*program.frameBuffer, *program.glyphFont, c.x, c.y, c.text, 0);
         FrameBuffer want;
         for (std::size_t k = 0; k < c.text.size(); ++k) {
             const long long column = static_cast<long long>(c.x) + static_cast<long long>(k) * 16;
@@ -167,25 +167,15 @@ TEST_F(TickerTest, PlainTextIsClippedAtTheFrameEdges) {
     }
     // The label's lowest row in the frame is 199, its first column 208.
     program.frameBuffer->pixels.fill(0);
-    DrawText(program, 208, 186, "REVERSE", 0);
+    DrawText(*program.frameBuffer, *program.glyphFont, 208, 186, "REVERSE", 0);
     EXPECT_EQ(Frame().pixels[199 * 320 + 208], CellColour('R'));
     EXPECT_EQ(Frame().pixels[186 * 320 + 319], CellColour('E'));
     EXPECT_EQ(Frame().pixels[185 * 320 + 208], 0);
     EXPECT_EQ(Frame().pixels[199 * 320 + 207], 0);
 }
 
-TEST_F(TickerTest, NothingIsDrawnWithoutAFontOrAFrame) {
-    program.glyphFont.reset();
-    Ticker("531", 2);
-    for (std::uint8_t p : Frame().pixels) ASSERT_EQ(p, 0);
-    program.frameBuffer.reset();
-    program.glyphFont = std::make_unique<GlyphFont>();
-    Ticker("531", 2);  // must simply return
-    DrawText(program, 0, 0, "REVERSE", 0);
-}
-
 TEST_F(TickerTest, CodesBelowTheBlankHaveNoCellAndLeaveTheirSlotEmpty) {
-    DrawText(program, 0, 0, std::string("A\tB\x1f", 4), 0);
+    DrawText(*program.frameBuffer, *program.glyphFont, 0, 0, std::string("A\tB\x1f", 4), 0);
     FrameBuffer want;
     PutCell(want, 0, 0, 'A');
     PutCell(want, 32, 0, 'B');

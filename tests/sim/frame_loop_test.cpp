@@ -168,8 +168,8 @@ TEST(FrameLoop, DigitKeysToggleVisibleBalls) {
         rig.Frames(1);
         EXPECT_EQ(rig.sim().visibleBalls, visible) << "key " << key;
     }
-    EXPECT_TRUE(BallVisible(rig.sim(), 3));
-    EXPECT_FALSE(BallVisible(rig.sim(), 1));
+    EXPECT_TRUE(BallVisible(rig.sim().visibleBalls, 3));
+    EXPECT_FALSE(BallVisible(rig.sim().visibleBalls, 1));
 }
 
 TEST(FrameLoop, StartKeyReachesTheFirstBallPass) {

@@ -160,11 +160,11 @@ TEST(LaunchThrow, SilentLaunches) {
 TEST(BallVisible, DigitsNameBallsOneToNine) {
     SimState sim;
     sim.visibleBalls = "0123456789";
-    for (int i = 1; i <= 9; ++i) EXPECT_TRUE(BallVisible(sim, i)) << i;
-    for (int i : {0, 10, 11, 17, 20, 21, -1}) EXPECT_FALSE(BallVisible(sim, i)) << i;
+    for (int i = 1; i <= 9; ++i) EXPECT_TRUE(BallVisible(sim.visibleBalls, i)) << i;
+    for (int i : {0, 10, 11, 17, 20, 21, -1}) EXPECT_FALSE(BallVisible(sim.visibleBalls, i)) << i;
     sim.visibleBalls = "0124";
-    EXPECT_FALSE(BallVisible(sim, 3));
-    EXPECT_TRUE(BallVisible(sim, 4));
+    EXPECT_FALSE(BallVisible(sim.visibleBalls, 3));
+    EXPECT_TRUE(BallVisible(sim.visibleBalls, 4));
 }
 
 TEST(PlaceBalls, SplitsTheTableByLeftBalls) {

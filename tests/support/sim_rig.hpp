@@ -15,8 +15,9 @@ struct SimRig {
     FakePlatform fake;
     Program program{fake};
 
-    SimRig() = default;
-    SimRig(const std::string& pattern, int ballCount, int leftBalls) { Load(pattern, ballCount, leftBalls); }
+    // The program holds a font from start-up on; a blank one draws nothing.
+    SimRig() { program.glyphFont = std::make_unique<GlyphFont>(); }
+    SimRig(const std::string& pattern, int ballCount, int leftBalls) : SimRig() { Load(pattern, ballCount, leftBalls); }
 
     // What the analysis leaves for an accepted pattern.
     void Load(const std::string& pattern, int ballCount, int leftBalls) {
