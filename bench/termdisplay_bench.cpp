@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/program.hpp"
-#include "hosts/recorder/recorder.hpp"
+#include "apps/kivo-export/recording.hpp"
 #include "hosts/terminal/terminal_cells.hpp"
 
 namespace {

@@ -55,7 +55,7 @@ std::optional<std::int32_t> AskNumber(Platform& platform, std::string_view quest
 
 void BallCountDialog(Platform& platform, SimState& sim) {
     for (;;) {
-        const std::optional<std::int32_t> number = AskNumber(platform, "Number of balls", sim.ballCount);
+        const std::optional<std::int32_t> number = AskNumber(platform, kBallCountQuestion, sim.ballCount);
         if (!number) return;
         if (*number >= 0 && *number <= kMostBalls) {
             sim.ballCount = static_cast<std::uint8_t>(*number);
@@ -67,7 +67,7 @@ void BallCountDialog(Platform& platform, SimState& sim) {
 
 void LeftHandDialog(Platform& platform, SimState& sim) {
     for (;;) {
-        const std::optional<std::int32_t> number = AskNumber(platform, "Balls in left hand", sim.leftBalls);
+        const std::optional<std::int32_t> number = AskNumber(platform, kLeftHandQuestion, sim.leftBalls);
         if (!number) return;
         if (*number >= 0 && *number <= sim.ballCount) {
             sim.leftBalls = static_cast<std::int16_t>(*number);

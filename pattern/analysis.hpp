@@ -17,6 +17,10 @@ inline constexpr std::string_view kBallCountRange = "A number from 0 to 20 pleas
 inline constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
 inline constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
 
+// The two dialogs' questions.
+inline constexpr std::string_view kBallCountQuestion = "Number of balls";
+inline constexpr std::string_view kLeftHandQuestion = "Balls in left hand";
+
 // The largest ball count the animation can hold (the ball table's size).
 inline constexpr std::int32_t kMostBalls = 20;
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "sim/program.hpp"
-#include "hosts/recorder/recorder.hpp"
+#include "apps/kivo-export/recording.hpp"
 #include "apps/kivo-export/kivo_export_files.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
@@ -159,7 +158,7 @@ int Run(int argc, char** argv) {
     setup.balls = options.balls;
     setup.left = options.left;
     setup.startKey = options.startKey;
-    const std::string_view refusal = PrepareRecording(program, recorder, setup);
+    const std::string refusal = PrepareRecording(program, recorder, setup);
     if (!refusal.empty()) {
         std::cerr << refusal << '\n';
         return kExitRefused;
@@ -212,7 +211,7 @@ int Run(int argc, char** argv) {
 
     Progress progress(::isatty(2) == 1);
     CatchStopSignals();
-    const RecordingResult result = RecordAnimation(program, recorder, limit, [&]() {
+    RecordAnimation(program, recorder, limit, [&]() {
         if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
         if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
         else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
@@ -241,7 +240,6 @@ int Run(int argc, char** argv) {
     if (recorder.DroppedKeys() != 0)
         Complain("note: " + std::to_string(recorder.DroppedKeys()) +
                  " key codes found the keyboard buffer full and were lost");
-    (void)result;
     return 0;
 }
 

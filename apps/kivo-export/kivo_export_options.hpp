@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/recorder/recorder.hpp"
+#include "apps/kivo-export/recording.hpp"
 
 namespace kivo::exporter {
 

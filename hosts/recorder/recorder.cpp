@@ -6,9 +6,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "frontend/menu.hpp"
-#include "pattern/analysis.hpp"
-#include "platform/helpers.hpp"
 
 namespace kivo {
 
@@ -33,11 +30,40 @@ void RecorderPlatform::BeginFrame() {
     TypeDueKeys();
 }
 
-void RecorderPlatform::ClearScreen() { console.clear(); }
+void RecorderPlatform::SetAnswers(std::vector<ScriptedAnswer> answers) {
+    answers_ = std::move(answers);
+    answersRanOut_ = false;
+}
+
+std::string RecorderPlatform::FirstLineSinceAnswer() const {
+    const std::string since = console.substr(std::min(answerEnd_, console.size()));
+    return since.substr(0, since.find('\n'));
+}
+
+void RecorderPlatform::ClearScreen() {
+    console.clear();
+    answerEnd_ = 0;
+}
 void RecorderPlatform::WriteText(std::string_view text) { console.append(text); }
 void RecorderPlatform::WriteLineEnd() { console.push_back('\n'); }
-// Nobody types at a recording: the input has ended.
-std::optional<Cp437Text> RecorderPlatform::ReadLine() { return std::nullopt; }
+std::optional<Cp437Text> RecorderPlatform::ReadLine() {
+    // the prompt is what the console's last line holds so far
+    const std::size_t lineStart = console.rfind('\n');
+    const std::string_view prompt =
+        std::string_view(console).substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+    auto answer = std::find_if(answers_.begin(), answers_.end(),
+                               [&](const ScriptedAnswer& a) { return prompt.starts_with(a.question); });
+    if (answer == answers_.end()) {
+        answersRanOut_ = true;
+        return std::nullopt;
+    }
+    const Cp437Text line = answer->line;
+    answers_.erase(answer);
+    console.append(line);
+    console.push_back('\n');
+    answerEnd_ = console.size();
+    return line;
+}
 
 std::optional<std::uint8_t> RecorderPlatform::GetKey() { return keys_.Pop(); }
 bool RecorderPlatform::KeyWaiting() { return !keys_.Empty(); }
@@ -79,68 +105,5 @@ FontReadResult RecorderPlatform::ReadFile(const char* name, std::uint8_t* dest, 
 }
 
 void RecorderPlatform::ReportError(std::string_view line) { std::cerr << line << '\n'; }
-
-std::string_view PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup) {
-    SimState& sim = program.sim;
-    program.pattern = UpperPattern(setup.pattern);
-    sim.visibleBalls = "0123456789";
-    sim.presentDivisor = 2;
-    sim.dotsMode = 0;
-
-    const ScanResult scan = ScanPattern(program.pattern);
-    if (scan.rejection == ScanRejection::InvalidCharacter) return kInvalidCharacter;
-    if (scan.rejection == ScanRejection::NoThrow) return kNoThrow;
-    const PatternSummary& summary = scan.summary;
-
-    std::int32_t ballCount = RoundHalfAway(static_cast<double>(summary.throwSum) / summary.throwCount);
-    if (setup.balls && !setup.balls->empty()) {
-        const ParsedInteger number = ParseInteger(*setup.balls);
-        if (number.errorPos != 0) return kNotANumber;
-        if (number.value < 0 || number.value > kMostBalls) return kBallCountRange;
-        ballCount = number.value;
-    }
-    sim.ballCount = static_cast<std::uint8_t>(ballCount);
-
-    const HandSplit split = SplitBalls(sim.ballCount, summary.leftThrows, summary.rightThrows);
-    sim.leftBalls = split.leftBalls;
-    sim.rightBalls = split.rightBalls;
-    if (setup.left && !setup.left->empty()) {
-        const ParsedInteger number = ParseInteger(*setup.left);
-        if (number.errorPos != 0) return kNotANumber;
-        if (number.value < 0 || number.value > sim.ballCount) return kLeftTooMany;
-        sim.leftBalls = static_cast<std::int16_t>(number.value);
-        sim.rightBalls = static_cast<std::int16_t>(sim.ballCount - number.value);
-    }
-
-    sim.vScale = ComputeVScale(summary.maxHeight);
-
-    sim.lastKey = setup.startKey.empty() ? 13 : setup.startKey.front();
-    // the rest of a two-code start key waits in the buffer for the first key poll
-    for (std::size_t i = 1; i < setup.startKey.size(); ++i) recorder.TypeAhead(setup.startKey[i]);
-    return {};
-}
-
-RecordingResult RecordAnimation(Program& program, RecorderPlatform& recorder, const RecordingLimit& limit,
-                                const std::function<bool()>& afterFrame) {
-    RecordingResult result;
-    StartAnimation(program);
-    for (;;) {
-        recorder.BeginFrame();
-        const bool ended = RunFrame(program);
-        ++result.frames;
-        if (afterFrame && !afterFrame()) {
-            result.cancelled = true;
-            break;
-        }
-        if (ended) {
-            result.endedByKey = true;
-            break;
-        }
-        if (limit.frames != 0 && result.frames >= limit.frames) break;
-        if (limit.ticks != 0 && recorder.Clock() >= limit.ticks) break;
-    }
-    result.outcome = FinishAnimation(program);
-    return result;
-}
 
 }  // namespace kivo

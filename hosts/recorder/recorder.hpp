@@ -1,6 +1,8 @@
-// The recorder host: runs the real frame loop from a scripted pattern and key
-// list on a virtual clock, and hands every presented picture and every throw
-// tone to whoever records them (the export tool, the tests).
+// The recorder host: a platform with a virtual clock, scripted dialog answers
+// and scripted keys, that hands every presented picture and every throw tone
+// to whoever records them (the export tool, the tests). It only implements
+// the seam; the driver that runs the real dialogs and frame loop on it is the
+// export tool's.
 //
 // Time is counted in ticks of 1/7000 s, so that both a refresh of the 70 Hz
 // display (100 ticks) and a millisecond of pause (7 ticks) are whole numbers
@@ -14,10 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/program.hpp"
+#include "gfx/frame_buffer.hpp"
 #include "hosts/common/key_buffer.hpp"
 #include "platform/platform.hpp"
-#include "sim/frame_loop.hpp"
 
 namespace kivo {
 
@@ -30,6 +31,12 @@ inline constexpr std::int64_t kTicksPerMs = 7;
 struct ScriptedKey {
     std::uint32_t frame = 1;
     std::uint8_t code = 0;
+};
+
+// A line typed at the console prompt that starts with `question`.
+struct ScriptedAnswer {
+    std::string question;
+    Cp437Text line;
 };
 
 struct PresentedFrame {
@@ -49,6 +56,16 @@ class RecorderPlatform : public Platform {
 public:
     // Keys in any order; keys of the same frame keep their order.
     void SetKeyScript(std::vector<ScriptedKey> keys);
+    // The lines that ReadLine gives, each to the question it answers, once,
+    // echoed like a typed line. A question asked with no answer left for it
+    // (asked again after a refused answer, or never answered) finds the input
+    // ended.
+    void SetAnswers(std::vector<ScriptedAnswer> answers);
+    // True once ReadLine found no answer for its question.
+    bool AnswersRanOut() const { return answersRanOut_; }
+    // The first line the console was given since the last answer was read
+    // (or since the start): what the program said about that answer.
+    std::string FirstLineSinceAnswer() const;
 
     // The frame loop's driver calls this before each frame: the frame counter
     // moves on and that frame's scripted keys are typed into the buffer.
@@ -95,6 +112,10 @@ public:
 private:
     void TypeDueKeys();
 
+    std::vector<ScriptedAnswer> answers_;
+    bool answersRanOut_ = false;
+    std::size_t answerEnd_ = 0;  // console offset just after the last answer
+
     std::vector<ScriptedKey> script_;
     std::size_t nextKey_ = 0;
     KeyBuffer keys_;
@@ -104,41 +125,5 @@ private:
     std::int64_t clock_ = 0;
     std::optional<ToneEvent> toneOn_;
 };
-
-// What the dialogs would have been answered with, and the start key.
-struct RecordingSetup {
-    std::string pattern;                // as typed; uppercased like the prompt's line
-    std::optional<std::string> balls;   // answer to "Number of balls"; empty keeps the proposal
-    std::optional<std::string> left;    // answer to "Balls in left hand"; empty keeps the split
-    // The key that ends "Press any key to display the pattern...": one code, or
-    // 0 and a scan code for a key without a character (the scan code is then
-    // read by the first frame's key poll).
-    std::vector<std::uint8_t> startKey = {13};
-};
-
-// Sets program.pattern and the fields that the analysis and its dialogs set,
-// as if the dialogs had been answered with `setup`. Returns the message with
-// which the program refuses the pattern or an answer, or an empty view when
-// everything is accepted. Start keys after the first are scripted for frame 1.
-std::string_view PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup);
-
-// With neither limit set only SPACE or ESC ends the recording.
-struct RecordingLimit {
-    std::uint64_t frames = 0;  // stop after this many frames (0: no frame limit)
-    std::int64_t ticks = 0;    // stop once the clock has reached this (0: no time limit)
-};
-
-struct RecordingResult {
-    std::uint32_t frames = 0;   // frames run
-    bool endedByKey = false;    // SPACE or ESC ended the animation
-    bool cancelled = false;     // afterFrame asked to stop
-    AnimationOutcome outcome = AnimationOutcome::Space;
-};
-
-// StartAnimation, frames until the limit, SPACE or ESC, then FinishAnimation,
-// on the recorder. afterFrame (optional) sees the state at the end of each
-// frame; returning false cancels the recording.
-RecordingResult RecordAnimation(Program& program, RecorderPlatform& recorder, const RecordingLimit& limit,
-                                const std::function<bool()>& afterFrame = {});
 
 }  // namespace kivo

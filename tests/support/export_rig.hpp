@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/program.hpp"
-#include "hosts/recorder/recorder.hpp"
+#include "apps/kivo-export/recording.hpp"
 #include "support/fake_platform.hpp"
 
 namespace kivo::test {
