@@ -51,13 +51,14 @@ const std::vector<FrameBuffer>& Pictures(const std::string& pattern) {
     return pictures;
 }
 
-void Present(benchmark::State& state, const std::string& pattern, int columns, int rows, CellColours colours) {
+void Present(benchmark::State& state, const std::string& pattern, int columns, int rows, CellColours colours,
+             kivo::CellShapes shapes = kivo::CellShapes::HalfBlocks) {
     const std::vector<FrameBuffer>& pictures = Pictures(pattern);
     if (pictures.empty()) {
         state.SkipWithError("the pattern presented no picture");
         return;
     }
-    kivo::CellRenderer renderer(colours);
+    kivo::CellRenderer renderer(colours, kivo::VgaPalette, shapes);
     const std::size_t fullBytes = renderer.Render(pictures[0], columns, rows).size();
     std::size_t next = 1;
     std::size_t bytes = 0;
@@ -76,7 +77,10 @@ void Present(benchmark::State& state, const std::string& pattern, int columns, i
     state.counters["full_redraw_bytes"] = static_cast<double>(fullBytes);
     state.counters["frames"] = static_cast<double>(pictures.size());
     state.SetLabel(pattern + " at " + std::to_string(columns) + "x" + std::to_string(rows) +
-                   (colours == CellColours::TrueColour ? ", 24-bit" : ", 256 colours"));
+                   (colours == CellColours::TrueColour ? ", 24-bit" : ", 256 colours") +
+                   (shapes == kivo::CellShapes::Quadrants  ? ", quadrants"
+                    : shapes == kivo::CellShapes::Sextants ? ", sextants"
+                                                           : ", half blocks"));
 }
 
 BENCHMARK_CAPTURE(Present, p531_80x24_truecolour, std::string("531"), 80, 24, CellColours::TrueColour);
@@ -85,5 +89,11 @@ BENCHMARK_CAPTURE(Present, p9_80x24_truecolour, std::string("9"), 80, 24, CellCo
 BENCHMARK_CAPTURE(Present, p9_200x60_truecolour, std::string("9"), 200, 60, CellColours::TrueColour);
 BENCHMARK_CAPTURE(Present, p531_80x24_256, std::string("531"), 80, 24, CellColours::Xterm256);
 BENCHMARK_CAPTURE(Present, p9_200x60_256, std::string("9"), 200, 60, CellColours::Xterm256);
+BENCHMARK_CAPTURE(Present, p531_80x24_quadrants, std::string("531"), 80, 24, CellColours::TrueColour,
+                  kivo::CellShapes::Quadrants);
+BENCHMARK_CAPTURE(Present, p9_200x60_quadrants, std::string("9"), 200, 60, CellColours::TrueColour,
+                  kivo::CellShapes::Quadrants);
+BENCHMARK_CAPTURE(Present, p9_200x60_sextants, std::string("9"), 200, 60, CellColours::TrueColour,
+                  kivo::CellShapes::Sextants);
 
 }  // namespace

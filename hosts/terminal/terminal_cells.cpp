@@ -47,7 +47,78 @@ constexpr int kMaxTerminalSide = 1 << 16;  // no terminal is larger; keeps the s
 
 constexpr std::string_view kUpperHalf = "\xE2\x96\x80";  // U+2580 in UTF-8
 
+// The quadrant characters by shape: bit 0 upper left, 1 upper right, 2 lower
+// left, 3 lower right. Shape 0 is a blank; 15 never occurs (a full cell is a
+// blank on the foreground colour).
+constexpr std::array<char32_t, 16> kQuadrants{
+    U' ',     U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+};
+
+// The sextant character of a shape (bit i is sextant i + 1, row by row): the
+// block runs through the shapes in order, without the two halves that are
+// the basic blocks "▌" and "▐".
+char32_t SextantCharacter(int shape) {
+    if (shape == 0) return U' ';
+    if (shape == 21) return U'\u258C';
+    if (shape == 42) return U'\u2590';
+    if (shape == 63) return U'\u2588';
+    return static_cast<char32_t>(0x1FB00 + shape - 1 - (shape > 21 ? 1 : 0) - (shape > 42 ? 1 : 0));
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string Lowered(const char* text) {
+    std::string value(text ? text : "");
+    for (char& ch : value) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return value;
+}
+
+int SquaredDistance(Rgb a, Rgb b) {
+    const int dr = a.r - b.r;
+    const int dg = a.g - b.g;
+    const int db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
 }  // namespace
+
+CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale) {
+    const std::string asked = Lowered(cells);
+    if (asked == "sextants") return CellShapes::Sextants;
+    if (asked == "quadrants") return CellShapes::Quadrants;
+    if (asked == "halves") return CellShapes::HalfBlocks;
+    const std::string terminal = Lowered(term);
+    // the Linux console's font and the VT terminals' know the basic blocks only
+    if (terminal == "linux" || terminal.rfind("linux-", 0) == 0 || terminal.rfind("vt", 0) == 0 ||
+        terminal == "ansi" || terminal.rfind("cons", 0) == 0)
+        return CellShapes::HalfBlocks;
+    // a locale that names its character set: only UTF-8 has the quadrants
+    const std::string name = Lowered(locale);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        std::string charset = name.substr(dot + 1);
+        charset = charset.substr(0, charset.find('@'));
+        if (charset != "utf-8" && charset != "utf8") return CellShapes::HalfBlocks;
+    }
+    return CellShapes::Quadrants;
+}
 
 CellPicture FitPicture(int termColumns, int termRows) {
     termColumns = std::max(termColumns, 1);
@@ -90,7 +161,10 @@ std::uint8_t NearestXtermColour(Rgb rgb) {
     return static_cast<std::uint8_t>(best);
 }
 
-CellRenderer::CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette) : colours_(colours) {
+CellRenderer::CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette, CellShapes shapes)
+    : colours_(colours), shapes_(shapes), rgb_(palette) {
+    samplesAcross_ = shapes == CellShapes::HalfBlocks ? 1 : 2;
+    samplesDown_ = shapes == CellShapes::Sextants ? 3 : 2;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const Rgb rgb = palette[i];
         terminalColour_[i] = colours == CellColours::TrueColour
@@ -117,8 +191,8 @@ void CellRenderer::Layout(int termColumns, int termRows) {
         }
         return result;
     };
-    columnSpans_ = spans(picture_.columns, kScreenWidth);
-    rowSpans_ = spans(picture_.rows * 2, kScreenHeight);
+    columnSpans_ = spans(picture_.columns * samplesAcross_, kScreenWidth);
+    rowSpans_ = spans(picture_.rows * samplesDown_, kScreenHeight);
     cells_.assign(static_cast<std::size_t>(picture_.columns) * static_cast<std::size_t>(picture_.rows), 0);
 }
 
@@ -151,6 +225,94 @@ std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, const Span& xs, cons
     }
     touched_.clear();
     return best;
+}
+
+// The two colours and the shape that show a cell's samples best: each sample
+// stands for its block of pixels (Sample keeps the thin parts), and of all
+// pairs of the samples' colours the one whose nearer colour is closest to
+// every sample, summed, wins; each sample then takes the nearer colour of
+// the pair. Two colours or fewer are shown exactly. The darker colour of a
+// pair is the background, so black stays the background around a ball.
+CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int r) {
+    std::array<std::uint8_t, 6> samples{};
+    const int count = samplesAcross_ * samplesDown_;
+    for (int j = 0; j < samplesDown_; ++j) {
+        const Span& ys = rowSpans_[static_cast<std::size_t>(r * samplesDown_ + j)];
+        for (int i = 0; i < samplesAcross_; ++i) {
+            const Span& xs = columnSpans_[static_cast<std::size_t>(c * samplesAcross_ + i)];
+            samples[static_cast<std::size_t>(j * samplesAcross_ + i)] = Sample(frame, xs, ys);
+        }
+    }
+    // the upper sample is the foreground, the lower one the background
+    if (shapes_ == CellShapes::HalfBlocks) return Cell{samples[0], samples[1], 1};
+
+    std::array<std::uint8_t, 6> colours{};
+    int distinct = 0;
+    for (int s = 0; s < count; ++s) {
+        const std::uint8_t colour = samples[static_cast<std::size_t>(s)];
+        if (std::find(colours.begin(), colours.begin() + distinct, colour) == colours.begin() + distinct)
+            colours[static_cast<std::size_t>(distinct++)] = colour;
+    }
+    if (distinct == 1) return Cell{colours[0], colours[0], 0};
+    std::uint8_t first = colours[0];
+    std::uint8_t second = colours[1];
+    if (distinct > 2) {
+        long long bestError = -1;
+        for (int p = 0; p < distinct; ++p) {
+            for (int q = p + 1; q < distinct; ++q) {
+                const Rgb a = rgb_[colours[static_cast<std::size_t>(p)]];
+                const Rgb b = rgb_[colours[static_cast<std::size_t>(q)]];
+                long long error = 0;
+                for (int s = 0; s < count; ++s) {
+                    const Rgb sample = rgb_[samples[static_cast<std::size_t>(s)]];
+                    error += std::min(SquaredDistance(sample, a), SquaredDistance(sample, b));
+                }
+                if (bestError < 0 || error < bestError) {
+                    bestError = error;
+                    first = colours[static_cast<std::size_t>(p)];
+                    second = colours[static_cast<std::size_t>(q)];
+                }
+            }
+        }
+    }
+    const auto darker = [&](std::uint8_t x, std::uint8_t y) {
+        return brightness_[x] < brightness_[y] || (brightness_[x] == brightness_[y] && x < y);
+    };
+    const std::uint8_t bg = darker(first, second) ? first : second;
+    const std::uint8_t fg = bg == first ? second : first;
+    std::uint8_t shape = 0;
+    for (int s = 0; s < count; ++s) {
+        const std::uint8_t colour = samples[static_cast<std::size_t>(s)];
+        const bool takesFg = colour == fg ||
+                             (colour != bg && SquaredDistance(rgb_[colour], rgb_[fg]) < SquaredDistance(rgb_[colour], rgb_[bg]));
+        if (takesFg) shape = static_cast<std::uint8_t>(shape | (1u << s));
+    }
+    if (shape == 0) return Cell{bg, bg, 0};
+    if (shape == (1u << count) - 1) return Cell{fg, fg, 0};
+    return Cell{fg, bg, shape};
+}
+
+void CellRenderer::PutCell(std::string& out, const Cell& cell) {
+    const std::uint32_t fg = terminalColour_[cell.fg];
+    const std::uint32_t bg = terminalColour_[cell.bg];
+    if (fg == bg || cell.shape == 0) {
+        // one colour: a blank on that background needs no foreground
+        SetColours(out, bg, bg, false);
+        out += ' ';
+        return;
+    }
+    SetColours(out, fg, bg, true);
+    switch (shapes_) {
+        case CellShapes::HalfBlocks:
+            out += kUpperHalf;
+            break;
+        case CellShapes::Quadrants:
+            AppendUtf8(out, kQuadrants[cell.shape & 15u]);
+            break;
+        case CellShapes::Sextants:
+            AppendUtf8(out, SextantCharacter(cell.shape));
+            break;
+    }
 }
 
 void CellRenderer::MoveTo(std::string& out, int column, int row) {
@@ -201,37 +363,26 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
         valid_ = true;
     }
     for (int r = 0; r < picture_.rows; ++r) {
-        const Span& upperRows = rowSpans_[static_cast<std::size_t>(2 * r)];
-        const Span& lowerRows = rowSpans_[static_cast<std::size_t>(2 * r + 1)];
+        const Span& topRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r)];
+        const Span& bottomRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r + samplesDown_ - 1)];
         // a band of source rows that did not change since the last picture holds no changed cell
         if (!full) {
-            const auto bandBegin = static_cast<std::size_t>(upperRows.begin * kScreenWidth);
-            const auto bandEnd = static_cast<std::size_t>(lowerRows.end * kScreenWidth);
+            const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
+            const auto bandEnd = static_cast<std::size_t>(bottomRows.end * kScreenWidth);
             if (std::equal(frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
                            frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
                            previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
                 continue;
         }
         for (int c = 0; c < picture_.columns; ++c) {
-            const Span& xs = columnSpans_[static_cast<std::size_t>(c)];
-            const std::uint8_t upper = Sample(frame, xs, upperRows);
-            const std::uint8_t lower = Sample(frame, xs, lowerRows);
-            const auto cell = static_cast<std::uint16_t>(upper << 8 | lower);
-            std::uint16_t& last = cells_[static_cast<std::size_t>(r * picture_.columns + c)];
-            if (!full && last == cell) continue;
-            last = cell;
+            const Cell cell = ChooseCell(frame, c, r);
+            const std::uint32_t key = std::uint32_t{cell.fg} << 16 | std::uint32_t{cell.bg} << 8 | cell.shape;
+            std::uint32_t& last = cells_[static_cast<std::size_t>(r * picture_.columns + c)];
+            if (!full && last == key) continue;
+            last = key;
             const int column = picture_.left + c;
             MoveTo(out, column, picture_.top + r);
-            const std::uint32_t fg = terminalColour_[upper];
-            const std::uint32_t bg = terminalColour_[lower];
-            if (fg == bg) {
-                // one colour: a blank on that background needs no foreground
-                SetColours(out, fg, bg, false);
-                out += ' ';
-            } else {
-                SetColours(out, fg, bg, true);
-                out += kUpperHalf;
-            }
+            PutCell(out, cell);
             // at the last column the cursor stays put (or wraps): no longer known
             if (column + 1 >= termColumns_) {
                 cursorColumn_ = cursorRow_ = -1;

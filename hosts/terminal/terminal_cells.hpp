@@ -1,6 +1,7 @@
-// The picture of the graphics mode as terminal cells: each cell is an upper
-// half block "▀" whose foreground is the upper pixel and whose background is
-// the lower one. Pure: a frame and a terminal size in, the bytes that bring
+// The picture of the graphics mode as terminal cells. Each cell shows a block
+// of the frame as a block character in two colours: the upper half block "▀"
+// (two samples a cell, one above the other), the quadrants (2 x 2) or the
+// sextants (2 x 3). Pure: a frame and a terminal size in, the bytes that bring
 // the terminal from the previous picture to this one out.
 #pragma once
 
@@ -18,6 +19,21 @@ enum class CellColours {
     TrueColour,  // 24-bit SGR 38;2 / 48;2
     Xterm256,    // the nearest colour of the xterm 256-colour palette
 };
+
+// The block characters a cell is drawn with.
+enum class CellShapes {
+    HalfBlocks,  // "▀": foreground the upper sample, background the lower one
+    Quadrants,   // U+2596..U+259F with "▀", "▄", "▌", "▐": 2 x 2 samples
+    Sextants,    // U+1FB00..U+1FB3B with "▌", "▐": 2 x 3 samples
+};
+
+// The shapes the terminal can show. `cells` (KIVO_CELLS) names them outright:
+// "sextants" (the font has them; no terminal tells), "quadrants" or "halves".
+// Otherwise quadrants, unless TERM names a terminal whose font holds only the
+// basic blocks (the Linux console, the VT terminals) or the locale (the
+// first of LC_ALL, LC_CTYPE, LANG that is set) names a character set other
+// than UTF-8: then half blocks. Null: not set.
+CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale);
 
 // Where the picture stands on the terminal, in cells.
 struct CellPicture {
@@ -45,7 +61,8 @@ std::uint8_t NearestXtermColour(Rgb rgb);
 
 class CellRenderer {
 public:
-    explicit CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette = VgaPalette);
+    explicit CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette = VgaPalette,
+                          CellShapes shapes = CellShapes::HalfBlocks);
 
     // The bytes that show `frame` on a terminal of termColumns x termRows:
     // the whole picture (after a clear) when the size changed or after
@@ -58,6 +75,7 @@ public:
 
     const CellPicture& Picture() const { return picture_; }
     CellColours Colours() const { return colours_; }
+    CellShapes Shapes() const { return shapes_; }
 
 private:
     struct Span {
@@ -65,11 +83,24 @@ private:
         int end;
     };
     void Layout(int termColumns, int termRows);
+    // A cell as the terminal is to show it: two palette colours and the
+    // samples (bit i for sample i, row by row) that take the first.
+    struct Cell {
+        std::uint8_t fg;
+        std::uint8_t bg;
+        std::uint8_t shape;
+    };
     std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
+    Cell ChooseCell(const FrameBuffer& frame, int c, int r);
+    void PutCell(std::string& out, const Cell& cell);
     void MoveTo(std::string& out, int column, int row);
     void SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg);
 
     CellColours colours_;
+    CellShapes shapes_;
+    int samplesAcross_ = 1;  // samples of a cell side by side
+    int samplesDown_ = 2;    // and one above the other
+    std::array<Rgb, 256> rgb_{};
     // palette index -> the terminal's colour value (packed RGB or xterm index)
     std::array<std::uint32_t, 256> terminalColour_{};
     std::array<std::uint32_t, 256> brightness_{};
@@ -80,7 +111,7 @@ private:
     CellPicture picture_{};
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
-    std::vector<std::uint16_t> cells_;  // upper << 8 | lower, per picture cell
+    std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
     FrameBuffer previous_;              // the frame of the last picture
 
     // what the terminal holds now; unknown after Invalidate

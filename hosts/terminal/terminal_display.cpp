@@ -10,7 +10,8 @@ namespace {
 
 class TerminalDisplay : public Display {
 public:
-    TerminalDisplay(TerminalConsole& console, CellColours colours) : console_(console), renderer_(colours) {}
+    TerminalDisplay(TerminalConsole& console, CellColours colours, CellShapes shapes)
+        : console_(console), renderer_(colours, VgaPalette, shapes) {}
     ~TerminalDisplay() override {
         if (entered_) Leave();
     }
@@ -53,6 +54,15 @@ private:
 
 void LeaveScreenAtExit() { LeaveTerminalScreen(); }
 
+// The locale that decides the character set: the first of these that is set.
+const char* CharacterLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
@@ -61,11 +71,12 @@ std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
     // an exit that skips the destructors (exit after Ctrl-C) still leaves the screen
     static const bool atExitSet = std::atexit(LeaveScreenAtExit) == 0;
     (void)atExitSet;
-    return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")));
+    return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")),
+                               ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), CharacterLocale()));
 }
 
-std::unique_ptr<Display> MakeTerminalDisplay(TerminalConsole& console, CellColours colours) {
-    return std::make_unique<TerminalDisplay>(console, colours);
+std::unique_ptr<Display> MakeTerminalDisplay(TerminalConsole& console, CellColours colours, CellShapes shapes) {
+    return std::make_unique<TerminalDisplay>(console, colours, shapes);
 }
 
 }  // namespace kivo

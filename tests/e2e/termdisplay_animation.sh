@@ -109,6 +109,8 @@ screen_is() {  # screen_is alternate|main: the pane's screen and its cursor
 # shell, so that a stop really stops it; the shell brings it back to the
 # foreground when the test says so.
 cat >"$work/run.sh" <<EOF
+# the checks read half-block cells; the quadrants have a section of their own
+export KIVO_CELLS=halves
 stty -g >"$work/before"
 cd "$KIVO_SOURCE_DIR/data" || exit 1
 set -m

@@ -29,9 +29,9 @@ public:
             const unsigned char ch = static_cast<unsigned char>(bytes[i]);
             if (ch == 0x1b) {
                 i = Escape(bytes, i);
-            } else if (bytes.substr(i, 3) == "\xE2\x96\x80") {
-                Put("\xE2\x96\x80");
-                i += 3;
+            } else if (const std::size_t length = BlockGlyphLength(bytes.substr(i)); length > 0) {
+                Put(std::string(bytes.substr(i, length)));
+                i += length;
             } else if (ch == ' ') {
                 Put(" ");
                 i += 1;
@@ -53,7 +53,17 @@ public:
     std::vector<std::string> faults;
 
 private:
-    void Put(const char* glyph) {
+    // The length of the block character (U+2580..U+259F, the sextants
+    // U+1FB00..U+1FB3B) that `bytes` start with; 0 for anything else.
+    static std::size_t BlockGlyphLength(std::string_view bytes) {
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+        if (bytes.size() >= 3 && at(0) == 0xE2 && at(1) == 0x96 && at(2) >= 0x80 && at(2) <= 0x9F) return 3;
+        if (bytes.size() >= 4 && at(0) == 0xF0 && at(1) == 0x9F && at(2) == 0xAC && at(3) >= 0x80 && at(3) <= 0xBB)
+            return 4;
+        return 0;
+    }
+
+    void Put(const std::string& glyph) {
         if (cursorColumn_ < 0 || cursorRow_ < 0 || cursorColumn_ >= columns_ || cursorRow_ >= rows_ || pendingWrap_) {
             faults.push_back("write at an unknown or wrapping cursor position");
             return;

@@ -259,5 +259,158 @@ TEST(CellColours, NearestXtermColour) {
     }
 }
 
+// The source pixels of sample (i, j) when `across` x `down` samples cover the frame.
+void FillSample(FrameBuffer& frame, int i, int j, int across, int down, std::uint8_t colour) {
+    for (int y = j * kScreenHeight / down; y < (j + 1) * kScreenHeight / down; ++y)
+        for (int x = i * kScreenWidth / across; x < (i + 1) * kScreenWidth / across; ++x) Set(frame, x, y, colour);
+}
+
+std::string Utf8(char32_t ch) {
+    std::string out;
+    if (ch < 0x10000) {
+        out += char(0xE0 | (ch >> 12));
+    } else {
+        out += char(0xF0 | (ch >> 18));
+        out += char(0x80 | ((ch >> 12) & 0x3F));
+    }
+    out += char(0x80 | ((ch >> 6) & 0x3F));
+    out += char(0x80 | (ch & 0x3F));
+    return out;
+}
+
+constexpr std::uint8_t kPaleBlue = 200;  // (200, 200, 200) in the test palette: a grey
+
+TEST(CellRenderer, QuadrantsTakeTheTwoColoursAndTheShapeOfLeastError) {
+    auto palette = TestPalette();
+    palette[kPaleBlue] = {0, 0, 200};
+    const std::string black = True(palette[0]), white = True(palette[kWhite]), blue = True(palette[kBlue]);
+    const std::string red = True(palette[kRed]), green = True(palette[kGreen]);
+    struct Case {
+        const char* what;
+        std::array<std::uint8_t, 4> quadrants;  // upper left, upper right, lower left, lower right
+        ModelCell expected;
+    };
+    const Case cases[] = {
+        {"one corner", {kWhite, 0, 0, 0}, {Utf8(U'\u2598'), white, black}},
+        {"the other diagonal", {0, kWhite, kWhite, 0}, {Utf8(U'\u259E'), white, black}},
+        {"three corners", {kWhite, kWhite, 0, kWhite}, {Utf8(U'\u259C'), white, black}},
+        {"the darker colour is the background", {kBlue, kBlue, kRed, kRed}, {Utf8(U'\u2584'), red, blue}},
+        {"left half", {kGreen, 0, kGreen, 0}, {Utf8(U'\u258C'), green, black}},
+        {"one colour is a blank", {kRed, kRed, kRed, kRed}, {" ", "default", red}},
+        // four colours: white and blue leave the least error, pale blue goes to blue, black too
+        {"the pair of least error", {kWhite, 0, kBlue, kPaleBlue}, {Utf8(U'\u2598'), white, blue}},
+    };
+    for (const auto& c : cases) {
+        // 80 x 30: a picture as wide as the terminal, 160 x 60 quadrants of 2 x 3.33 pixels
+        FrameBuffer frame;
+        for (int q = 0; q < 4; ++q) FillSample(frame, 2 * 40 + q % 2, 2 * 10 + q / 2, 160, 60, c.quadrants[q]);
+        CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
+        ScreenModel model(80, 30);
+        model.Feed(renderer.Render(frame, 80, 30));
+        ExpectNoFaults(model);
+        EXPECT_EQ(model.At(40, 10), c.expected) << c.what << ": " << model.At(40, 10).glyph << " "
+                                                << model.At(40, 10).fg << " / " << model.At(40, 10).bg;
+        EXPECT_EQ(model.At(41, 10), Half(black, black)) << c.what;
+    }
+}
+
+TEST(CellRenderer, QuadrantsKeepThinLinesAndDotsAt80x24) {
+    const auto palette = TestPalette();
+    CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
+    ScreenModel model(80, 24);
+    model.Feed(renderer.Render(KnownFrame(), 80, 24));
+    ExpectNoFaults(model);
+    const std::string black = True(palette[0]), white = True(palette[kWhite]);
+    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    // cells of 5 x 8.3 pixels, quadrants of 2.5 x 4.17: row 20 is in the lower half of cell row 2
+    EXPECT_EQ(model.At(8 + 10, 2), (ModelCell{Utf8(U'\u2584'), white, black}));
+    // the centre line, columns 165-166 of cell 33 (165-169), is its left half
+    EXPECT_EQ(model.At(8 + 33, 10), (ModelCell{Utf8(U'\u258C'), white, black}));
+    // where the centre line meets the top line (both start at row 20): the lower half
+    EXPECT_EQ(model.At(8 + 33, 2), (ModelCell{Utf8(U'\u2584'), white, black}));
+    EXPECT_EQ(model.At(8 + 33, 3), (ModelCell{Utf8(U'\u258C'), white, black}));
+    // the 2 x 2 dot at (250, 150): the upper left quadrant of cell (50, 18)
+    EXPECT_EQ(model.At(8 + 50, 18), (ModelCell{Utf8(U'\u2598'), red, black}));
+    // the line over the blue block keeps its own quadrants
+    EXPECT_EQ(model.At(8 + 33, 15), (ModelCell{Utf8(U'\u258C'), white, black}));
+    EXPECT_EQ(model.At(8 + 31, 15), (ModelCell{" ", "default", blue}));
+}
+
+TEST(CellRenderer, SextantsRunThroughTheBlockWithoutTheHalves) {
+    const auto palette = TestPalette();
+    const std::string black = True(palette[0]), white = True(palette[kWhite]);
+    struct Case {
+        int shape;  // bit k: sextant k + 1, row by row
+        std::string glyph;
+    };
+    const Case cases[] = {
+        {1, Utf8(0x1FB00)},  {2, Utf8(0x1FB01)}, {20, Utf8(0x1FB13)}, {21, Utf8(U'\u258C')},
+        {22, Utf8(0x1FB14)}, {41, Utf8(0x1FB27)}, {42, Utf8(U'\u2590')}, {43, Utf8(0x1FB28)},
+        {62, Utf8(0x1FB3B)},
+    };
+    for (const auto& c : cases) {
+        // 80 x 30: 160 x 90 sextants of 2 x 2.22 pixels
+        FrameBuffer frame;
+        for (int k = 0; k < 6; ++k)
+            if (c.shape & (1 << k)) FillSample(frame, 2 * 40 + k % 2, 3 * 10 + k / 2, 160, 90, kWhite);
+        CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Sextants);
+        ScreenModel model(80, 30);
+        model.Feed(renderer.Render(frame, 80, 30));
+        ExpectNoFaults(model);
+        EXPECT_EQ(model.At(40, 10), (ModelCell{c.glyph, white, black})) << "shape " << c.shape;
+    }
+}
+
+TEST(CellRenderer, SubCellShapesWriteOnlyTheChangedCells) {
+    for (const CellShapes shapes : {CellShapes::Quadrants, CellShapes::Sextants}) {
+        CellRenderer renderer(CellColours::Xterm256, TestPalette(), shapes);
+        ScreenModel model(80, 24);
+        FrameBuffer frame = KnownFrame();
+        model.Feed(renderer.Render(frame, 80, 24));
+        ExpectNoFaults(model);
+        EXPECT_EQ(renderer.Render(frame, 80, 24), "");
+        // a ball-sized patch moves: only the cells it leaves and enters change
+        for (int y = 60; y < 70; ++y)
+            for (int x = 40; x < 50; ++x) Set(frame, x, y, kGreen);
+        model.Feed(renderer.Render(frame, 80, 24));
+        ExpectNoFaults(model);
+        EXPECT_EQ(model.clears, 0);
+        EXPECT_GT(model.written, 0);
+        EXPECT_LE(model.written, 9);
+        CellRenderer fresh(CellColours::Xterm256, TestPalette(), shapes);
+        ScreenModel expected(80, 24);
+        expected.Feed(fresh.Render(frame, 80, 24));
+        for (int r = 0; r < 24; ++r)
+            for (int c = 0; c < 80; ++c) ASSERT_EQ(model.At(c, r), expected.At(c, r)) << c << "," << r;
+    }
+}
+
+TEST(CellShapes, FromTheTerminalAndTheLocale) {
+    struct Case {
+        const char* cells;
+        const char* term;
+        const char* locale;
+        CellShapes expected;
+    };
+    const Case cases[] = {
+        {nullptr, "xterm-256color", "en_US.UTF-8", CellShapes::Quadrants},
+        {nullptr, nullptr, nullptr, CellShapes::Quadrants},
+        {nullptr, "tmux-256color", "C", CellShapes::Quadrants},     // no character set named
+        {nullptr, "xterm", "de_DE.utf8@euro", CellShapes::Quadrants},
+        {nullptr, "linux", "en_US.UTF-8", CellShapes::HalfBlocks},  // the console font: basic blocks
+        {nullptr, "vt220", nullptr, CellShapes::HalfBlocks},
+        {nullptr, "xterm", "en_US.ISO-8859-1", CellShapes::HalfBlocks},
+        {"sextants", "xterm", "en_US.UTF-8", CellShapes::Sextants},
+        {"Quadrants", "linux", nullptr, CellShapes::Quadrants},     // asked for outright
+        {"halves", "xterm", "en_US.UTF-8", CellShapes::HalfBlocks},
+        {"", "linux", nullptr, CellShapes::HalfBlocks},
+        {"bogus", "xterm", nullptr, CellShapes::Quadrants},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseCellShapes(c.cells, c.term, c.locale), c.expected)
+            << (c.cells ? c.cells : "-") << " " << (c.term ? c.term : "-") << " " << (c.locale ? c.locale : "-");
+    }
+}
+
 }  // namespace
 }  // namespace kivo
