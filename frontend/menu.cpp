@@ -31,11 +31,6 @@ constexpr std::array<std::string_view, 16> kHelpScreen = {
     "",
 };
 
-void WriteLine(Platform& platform, std::string_view text) {
-    platform.WriteText(text);
-    platform.WriteLineEnd();
-}
-
 [[noreturn]] void MemoryMessage(Platform& platform) {
     WriteLine(platform, kTitleLine);
     platform.WriteLineEnd();
@@ -72,7 +67,7 @@ void StartUp(Program& program) {
             break;
     }
     if (read.bytesRead < kGlyphFontBytes) {
-        WriteLine(platform, "The file font.dat has to have the size 64 K and it doesn't.");
+        WriteLine(platform, "The file font.dat " + std::string(kFontSizeRule));
         ExitProgram(0);
     }
 }

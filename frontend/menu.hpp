@@ -7,7 +7,8 @@
 
 namespace kivo {
 
-inline constexpr std::string_view kTitleLine = "KIVO v1.0";
+// What the program says of a font file that is too short, after its name.
+inline constexpr std::string_view kFontSizeRule = "has to have the size 64 K and it doesn't.";
 
 // Memory tests and font.dat; ends the program itself when they fail.
 void StartUp(Program& program);

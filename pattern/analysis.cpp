@@ -7,13 +7,10 @@ namespace kivo {
 
 namespace {
 
-bool IsModifier(char ch) {
+// The characters besides the digits that a pattern may hold: the modifiers
+// and the "." of a beat without a throw.
+bool IsModifierOrSkip(char ch) {
     return ch == '!' || ch == 'M' || ch == 'O' || ch == 'S' || ch == 'T' || ch == '+' || ch == '.';
-}
-
-void WriteLine(Platform& platform, std::string_view text) {
-    platform.WriteText(text);
-    platform.WriteLineEnd();
 }
 
 // A dialog answer; the end of the input ends the program quietly.
@@ -57,7 +54,7 @@ void BallCountDialog(Platform& platform, SimState& sim) {
     for (;;) {
         const std::optional<std::int32_t> number = AskNumber(platform, kBallCountQuestion, sim.ballCount);
         if (!number) return;
-        if (*number >= 0 && *number <= kMostBalls) {
+        if (*number >= 0 && *number <= kBallTableSize) {
             sim.ballCount = static_cast<std::uint8_t>(*number);
             return;
         }
@@ -102,7 +99,7 @@ ScanResult ScanPattern(std::string_view pattern) {
                 side = 1 - side;
                 ++s.skipCount;
             }
-            if (!IsModifier(ch)) {
+            if (!IsModifierOrSkip(ch)) {
                 result.rejection = ScanRejection::InvalidCharacter;
                 return result;
             }

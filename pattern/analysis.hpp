@@ -21,9 +21,6 @@ inline constexpr std::string_view kWarning = "This pattern does not look right, 
 inline constexpr std::string_view kBallCountQuestion = "Number of balls";
 inline constexpr std::string_view kLeftHandQuestion = "Balls in left hand";
 
-// The largest ball count the animation can hold (the ball table's size).
-inline constexpr std::int32_t kMostBalls = 20;
-
 struct PatternSummary {
     std::uint8_t throwCount = 0;
     std::int16_t throwSum = 0;

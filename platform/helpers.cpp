@@ -33,13 +33,11 @@ ParsedInteger ParseInteger(std::string_view text) {
         ++i;
         if (i == n) return Failure(n);
         std::uint64_t bits = 0;
-        std::size_t digits = 0;
         for (; i < n; ++i) {
             const int v = HexValue(text[i]);
             if (v < 0) return Failure(i);
             bits = (bits << 4) | static_cast<std::uint64_t>(v);
             if (bits > 0xFFFFFFFFull) return Failure(i);  // more than 32 bits
-            ++digits;
         }
         // the 32-bit pattern, negated after a "-"
         std::uint32_t pattern = static_cast<std::uint32_t>(bits);
@@ -74,5 +72,10 @@ std::uint8_t UpperChar(std::uint8_t ch) {
 std::string FormatNumber(std::int32_t value) { return std::to_string(value); }
 
 void WriteNumber(Platform& platform, std::int32_t value) { platform.WriteText(FormatNumber(value)); }
+
+void WriteLine(Platform& platform, std::string_view text) {
+    platform.WriteText(text);
+    platform.WriteLineEnd();
+}
 
 }  // namespace kivo

@@ -21,6 +21,10 @@ struct FrameBuffer;
 // Text in the program is code page 437, one byte a character.
 using Cp437Text = std::string;
 
+// The program's name and version, the first line of its help screen and the
+// window's title.
+inline constexpr std::string_view kTitleLine = "KIVO v1.0";
+
 // What reading the font file gave.
 enum class FontReadStatus {
     Ok,          // bytesRead bytes were read (may be fewer than asked)
@@ -34,6 +38,9 @@ struct FontReadResult {
     std::string reason;  // the system's words for a ReadError
 };
 
+// Any call of a host may end the program by throwing ProgramExit (the input
+// ended, Ctrl-C, the window was closed): the core leaves the call as it
+// leaves ExitProgram, and undoes what it must on the way out.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -87,5 +94,7 @@ struct ProgramExit {
 
 // Writes a 32-bit signed number as decimal digits with a minus sign if negative.
 void WriteNumber(Platform& platform, std::int32_t value);
+// Writes the text and ends the line.
+void WriteLine(Platform& platform, std::string_view text);
 
 }  // namespace kivo

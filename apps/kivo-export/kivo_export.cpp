@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "apps/kivo-export/recording.hpp"
+#include "frontend/menu.hpp"
 #include "apps/kivo-export/kivo_export_files.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
@@ -70,7 +71,7 @@ bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& n
         return false;
     }
     if (read.bytesRead < kGlyphFontBytes) {
-        Complain("the font " + path + " has to have the size 64 K and it doesn't.");
+        Complain("the font " + path + " " + std::string(kFontSizeRule));
         return false;
     }
     return true;

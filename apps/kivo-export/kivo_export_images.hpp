@@ -47,7 +47,6 @@ public:
     // the trailer. Fails when no picture was added.
     bool Finish(std::int64_t endTime, std::string& error);
 
-    std::size_t FramesWritten() const { return framesWritten_; }
 
 private:
     struct Held {

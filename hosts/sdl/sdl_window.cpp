@@ -348,7 +348,7 @@ std::unique_ptr<Display> OpenSdlWindow() {
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int scale = DefaultWindowScale(usable.w, usable.h);
-    SDL_Window* window = SDL_CreateWindow("KIVO v1.0", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+    SDL_Window* window = SDL_CreateWindow(std::string(kTitleLine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                           240 * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
