@@ -52,6 +52,10 @@ public:
     // An edited line of at most 126 characters, echoed. Empty optional when the
     // input has ended (end of file, terminal closed) before Enter.
     virtual std::optional<Cp437Text> ReadLine() = 0;
+    // The line typed at the pattern prompt: the same as ReadLine here; a host
+    // may give this one prompt more (a history of earlier patterns, a pattern
+    // from its command line).
+    virtual std::optional<Cp437Text> ReadPatternLine() { return ReadLine(); }
 
     // Keyboard. GetKey waits for a key; a key without a character gives 0 and
     // then its PC scan code at the next call. Empty optional when the input has

@@ -15,7 +15,15 @@
 
 namespace kivo {
 
-HostPlatform::HostPlatform() = default;
+HostPlatform::HostPlatform(HostOptions options) : options_(options) {}
+
+bool HostPlatform::OpenWindow() {
+    if (!displayChosen_) {
+        displayChosen_ = true;
+        display_ = OpenSdlWindow(options_.fullScreen);
+    }
+    return display_ != nullptr;
+}
 
 HostPlatform::~HostPlatform() {
     // the display and the audio go before the console restores the terminal
@@ -78,10 +86,13 @@ void HostPlatform::PauseMs(std::uint16_t ms) {
 
 void HostPlatform::EnterGraphicsMode() {
     if (!displayChosen_) {
+        if (options_.display != HostOptions::Display::Terminal) OpenWindow();
         displayChosen_ = true;
-        display_ = OpenSdlWindow();
         if (!display_) display_ = OpenTerminalDisplay(console_);
-        tone_ = OpenSdlAudio();
+    }
+    if (!toneChosen_) {
+        toneChosen_ = true;
+        if (options_.sound) tone_ = OpenSdlAudio();
     }
     if (display_) display_->Enter();
     retrace_.Reset();

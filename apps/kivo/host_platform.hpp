@@ -17,9 +17,17 @@
 
 namespace kivo {
 
+// What kivo's command line chooses for the host.
+struct HostOptions {
+    enum class Display { Automatic, Window, Terminal };
+    Display display = Display::Automatic;
+    bool fullScreen = false;
+    bool sound = true;
+};
+
 class HostPlatform : public Platform {
 public:
-    HostPlatform();
+    explicit HostPlatform(HostOptions options = {});
     ~HostPlatform() override;
 
     void ClearScreen() override;
@@ -39,11 +47,16 @@ public:
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
     void ReportError(std::string_view line) override;
 
+    // Opens the window now, before the first animation needs it (--window has
+    // to know at the start that there is one); false when there is none.
+    bool OpenWindow();
+
 private:
     void Pump();
     // No key will ever come: the terminal input has ended and no window is open.
     bool KeysExhausted() const;
 
+    HostOptions options_;
     TerminalConsole console_;
     KeyBuffer keys_;
     RetraceClock retrace_;

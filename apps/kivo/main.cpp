@@ -1,9 +1,71 @@
-// Program entry: KIVO on the real machine's hosts.
-#include "frontend/menu.hpp"
-#include "apps/kivo/host_platform.hpp"
+// Program entry: KIVO on the real machine's hosts, after its command line.
 
-int main() {
-    kivo::HostPlatform host;
-    kivo::Program program(host);
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/kivo/check_command.hpp"
+#include "apps/kivo/host_platform.hpp"
+#include "apps/kivo/kivo_options.hpp"
+#include "apps/kivo/scripted_answers.hpp"
+#include "frontend/menu.hpp"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+void Print(std::FILE* to, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+kivo::HostOptions ToHostOptions(const kivo::KivoOptions& options) {
+    kivo::HostOptions host;
+    host.display = options.display == kivo::DisplayChoice::Window     ? kivo::HostOptions::Display::Window
+                   : options.display == kivo::DisplayChoice::Terminal ? kivo::HostOptions::Display::Terminal
+                                                                      : kivo::HostOptions::Display::Automatic;
+    host.fullScreen = options.fullScreen;
+    host.sound = options.sound;
+    return host;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kivo::KivoOptions options;
+    std::string error;
+    // the command line is read before the terminal is touched
+    if (!kivo::ParseKivoOptions(argc, argv, options, error)) {
+        Print(stderr, "kivo: " + error + "\n" + std::string(kivo::kKivoUsage));
+        return kUsageError;
+    }
+    if (options.help) {
+        Print(stdout, std::string(kivo::kKivoUsage));
+        return 0;
+    }
+    if (options.version) {
+        Print(stdout, kivo::KivoVersionText());
+        return 0;
+    }
+    if (options.check) {
+        std::string report;
+        const int code = kivo::RunCheck(*options.pattern, report);
+        Print(stdout, report);
+        return code;
+    }
+
+    auto host = std::make_unique<kivo::HostPlatform>(ToHostOptions(options));
+    if (options.display == kivo::DisplayChoice::Window && !host->OpenWindow()) {
+        host.reset();  // the terminal as it was before the message
+        Print(stderr, "kivo: --window: no window can be opened here (no display reachable)\n");
+        return 1;
+    }
+    kivo::ScriptedLines lines;
+    if (options.pattern) lines.pattern = kivo::TypedLine(*options.pattern);
+    if (options.balls) lines.balls = kivo::TypedLine(*options.balls);
+    if (options.left) lines.left = kivo::TypedLine(*options.left);
+    lines.start = options.start;
+    kivo::ScriptedAnswers platform(*host, lines);
+    kivo::Program program(platform);
     return kivo::RunProgram(program);
 }

@@ -323,7 +323,7 @@ PressedKey MapPressedKey(std::int32_t sdlKeycode, bool numLock) {
     }
 }
 
-std::unique_ptr<Display> OpenSdlWindow() {
+std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
     const std::string drivers = VideoDrivers();
     if (drivers.empty()) return nullptr;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -349,7 +349,8 @@ std::unique_ptr<Display> OpenSdlWindow() {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int scale = DefaultWindowScale(usable.w, usable.h);
     SDL_Window* window = SDL_CreateWindow(std::string(kTitleLine).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                          240 * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                                          240 * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                              (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;

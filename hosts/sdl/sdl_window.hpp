@@ -11,8 +11,10 @@
 
 namespace kivo {
 
-// Opens the window (hidden) when SDL can reach a real display; nullptr otherwise.
-std::unique_ptr<Display> OpenSdlWindow();
+// Opens the window (hidden) when SDL can reach a real display; nullptr
+// otherwise. A full-screen window is shown full screen (Alt+Enter still
+// switches).
+std::unique_ptr<Display> OpenSdlWindow(bool fullScreen = false);
 
 // The pure parts of the window, kept apart so they can be checked without a
 // display.

@@ -1,0 +1,76 @@
+#include "apps/kivo/check_command.hpp"
+
+#include "apps/kivo/scripted_answers.hpp"
+#include "frontend/menu.hpp"
+#include "hosts/terminal/key_decoder.hpp"
+#include "pattern/siteswap_check.hpp"
+
+namespace kivo {
+
+namespace {
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += '\n';
+}
+
+std::string Number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+int RunCheck(std::string_view pattern, std::string& out) {
+    const Cp437Text typed = UpperPattern(TypedLine(pattern));
+    const SiteswapCheck check = CheckSiteswap(typed);
+    if (check.rejection != ScanRejection::None) {
+        Line(out, check.rejection == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
+        return kCheckRefused;
+    }
+    Line(out, "Pattern : " + Cp437ToUtf8(typed));
+    Line(out, "Number of balls : " + Number(check.ballCount));
+    Line(out, "Balls in left hand : " + Number(check.split.leftBalls));
+    Line(out, "Balls in right hand : " + Number(check.split.rightBalls));
+    if (check.warning) Line(out, kWarning);
+    Line(out, "Beats in one period : " + Number(check.beats));
+
+    bool flies = false;
+    for (const char modifier : check.modifiers) {
+        switch (modifier) {
+            case '!': case 'M': case 'O': case 'T':
+                if (!flies) Line(out, "Assumed: !, M, O and T change where a ball flies, not when it lands.");
+                flies = true;
+                break;
+            case 'S':
+                Line(out, "Assumed: S changes which hand throws, not when; which hand catches is not judged.");
+                break;
+            case '.':
+                Line(out, "Assumed: . is a beat without a throw, as 0 is.");
+                break;
+            case '+':
+                Line(out, "Cannot judge: + moves the next throw into the same beat.");
+                break;
+            default:
+                break;
+        }
+    }
+    switch (check.verdict) {
+        case SiteswapVerdict::Valid:
+            Line(out, "Valid: the throws of one period land in distinct beats.");
+            return kCheckValid;
+        case SiteswapVerdict::CannotJudge:
+            Line(out, "Not judged: whether the throws land in distinct beats is not known.");
+            return kCheckValid;
+        case SiteswapVerdict::Invalid:
+            break;
+    }
+    const BeatClash& clash = *check.clash;
+    if (clash.emptyBeat) {
+        Line(out, "Not valid: the throw at beat " + Number(clash.firstBeat) + " lands at beat " +
+                      Number(clash.landingBeat) + ", a beat without a throw.");
+    } else {
+        Line(out, "Not valid: throws at beats " + Number(clash.firstBeat) + " and " + Number(clash.secondBeat) +
+                      " both land at beat " + Number(clash.landingBeat) + ".");
+    }
+    return kCheckInvalid;
+}
+
+}  // namespace kivo

@@ -1,0 +1,38 @@
+// kivo's command line: GNU style options, and at most one PATTERN.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kivo {
+
+enum class DisplayChoice {
+    Automatic,  // the window where a display is reachable, otherwise the terminal
+    Window,
+    Terminal,
+};
+
+struct KivoOptions {
+    std::optional<std::string> pattern;  // UTF-8, as given
+    std::optional<std::string> balls;    // the answers to the two dialogs, as if typed
+    std::optional<std::string> left;
+    bool start = false;                  // no wait for the key that starts the display
+    DisplayChoice display = DisplayChoice::Automatic;
+    bool fullScreen = false;
+    bool sound = true;
+    bool help = false;
+    bool version = false;
+    bool check = false;                  // check PATTERN and print the result
+};
+
+// The usage that --help prints (and a bad command line, on standard error).
+extern const std::string_view kKivoUsage;
+
+// Fills `options`; false with one line in `error` for a bad command line.
+bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::string& error);
+
+// What --version prints: the program's version and the libraries'.
+std::string KivoVersionText();
+
+}  // namespace kivo

@@ -1,0 +1,69 @@
+// kivo --check: the printed report and its exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/kivo/check_command.hpp"
+
+namespace kivo {
+namespace {
+
+TEST(CheckCommand, ReportsAndExitCodes) {
+    const struct {
+        const char* pattern;
+        int code;
+        const char* report;
+    } cases[] = {
+        {"531", kCheckValid,
+         "Pattern : 531\n"
+         "Number of balls : 3\n"
+         "Balls in left hand : 2\n"
+         "Balls in right hand : 1\n"
+         "Beats in one period : 3\n"
+         "Valid: the throws of one period land in distinct beats.\n"},
+        {"543", kCheckInvalid,
+         "Pattern : 543\n"
+         "Number of balls : 4\n"
+         "Balls in left hand : 2\n"
+         "Balls in right hand : 2\n"
+         "Beats in one period : 3\n"
+         "Not valid: throws at beats 1 and 2 both land at beat 6.\n"},
+        {"3.", kCheckInvalid,
+         "Pattern : 3.\n"
+         "Number of balls : 3\n"
+         "Balls in left hand : 3\n"
+         "Balls in right hand : 0\n"
+         "Beats in one period : 2\n"
+         "Assumed: . is a beat without a throw, as 0 is.\n"
+         "Not valid: the throw at beat 1 lands at beat 4, a beat without a throw.\n"},
+        // typed in lower case, as at the prompt
+        {"!3t3s", kCheckValid,
+         "Pattern : !3T3S\n"
+         "Number of balls : 3\n"
+         "Balls in left hand : 2\n"
+         "Balls in right hand : 1\n"
+         "Beats in one period : 2\n"
+         "Assumed: !, M, O and T change where a ball flies, not when it lands.\n"
+         "Assumed: S changes which hand throws, not when; which hand catches is not judged.\n"
+         "Valid: the throws of one period land in distinct beats.\n"},
+        {"3+3", kCheckValid,
+         "Pattern : 3+3\n"
+         "Number of balls : 3\n"
+         "Balls in left hand : 2\n"
+         "Balls in right hand : 1\n"
+         "Beats in one period : 2\n"
+         "Cannot judge: + moves the next throw into the same beat.\n"
+         "Not judged: whether the throws land in distinct beats is not known.\n"},
+        {"5x1", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
+        {"S.", kCheckRefused, "A pattern has to contain at least ONE number.\n"},
+        {"", kCheckRefused, "A pattern has to contain at least ONE number.\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(RunCheck(c.pattern, out), c.code) << c.pattern;
+        EXPECT_EQ(out, c.report) << c.pattern;
+    }
+}
+
+}  // namespace
+}  // namespace kivo

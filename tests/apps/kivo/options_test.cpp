@@ -1,0 +1,105 @@
+// kivo's command line: what each option sets, and the lines it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/kivo/kivo_options.hpp"
+
+namespace kivo {
+namespace {
+
+struct Parsed {
+    bool ok;
+    KivoOptions options;
+    std::string error;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "kivo");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Parsed parsed;
+    parsed.ok = ParseKivoOptions(static_cast<int>(args.size()), argv.data(), parsed.options, parsed.error);
+    return parsed;
+}
+
+TEST(KivoOptions, NoArgumentsIsThePlainProgram) {
+    const Parsed p = Parse({});
+    ASSERT_TRUE(p.ok);
+    EXPECT_FALSE(p.options.pattern || p.options.balls || p.options.left);
+    EXPECT_FALSE(p.options.start || p.options.check || p.options.help || p.options.version || p.options.fullScreen);
+    EXPECT_EQ(p.options.display, DisplayChoice::Automatic);
+    EXPECT_TRUE(p.options.sound);
+}
+
+TEST(KivoOptions, EveryOptionLongAndShort) {
+    Parsed p = Parse({"531", "--balls", "3", "--left=2", "--start", "--window", "--fullscreen", "--no-sound"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.pattern, "531");
+    EXPECT_EQ(p.options.balls, "3");
+    EXPECT_EQ(p.options.left, "2");
+    EXPECT_TRUE(p.options.start && p.options.fullScreen && !p.options.sound);
+    EXPECT_EQ(p.options.display, DisplayChoice::Window);
+
+    // options after the pattern, short forms, the last display option wins
+    p = Parse({"-b", "x", "-w", "-t", "!3T3", "-sl", "7", "-n"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.pattern, "!3T3");
+    EXPECT_EQ(p.options.balls, "x");  // refused later by the dialog, as if typed
+    EXPECT_EQ(p.options.left, "7");
+    EXPECT_TRUE(p.options.start);
+    EXPECT_EQ(p.options.display, DisplayChoice::Terminal);
+
+    // "--" ends the options: a pattern may start with a minus sign
+    p = Parse({"--", "-5"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.options.pattern, "-5");
+
+    p = Parse({"--check", "543"});
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.options.check);
+    EXPECT_EQ(p.options.pattern, "543");
+
+    EXPECT_TRUE(Parse({"--help"}).options.help);
+    EXPECT_TRUE(Parse({"-V"}).options.version);
+    // --help wins over whatever else stands on the line
+    EXPECT_TRUE(Parse({"--help", "1", "2"}).ok);
+}
+
+TEST(KivoOptions, BadLinesSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--balls"}, "option '--balls' needs a value"},
+        {{"531", "-l"}, "option '-l' needs a value"},
+        {{"--start=1", "531"}, "option '--start' takes no value"},
+        {{"--bogus=1"}, "unknown option '--bogus=1'"},
+        {{"531", "441"}, "one PATTERN at most, not also '441'"},
+        {{"--check"}, "--check needs a PATTERN"},
+        {{"--balls", "3"}, "--balls, --left and --start answer the dialogs of a PATTERN given with them"},
+        {{"--start"}, "--balls, --left and --start answer the dialogs of a PATTERN given with them"},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = Parse(c.args);
+        EXPECT_FALSE(p.ok) << c.args.front();
+        EXPECT_EQ(p.error, c.error) << c.args.front();
+    }
+}
+
+TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
+    const std::string usage(kKivoUsage);
+    for (const char* word : {"--balls", "--left", "--start", "--check", "--window", "--terminal", "--fullscreen",
+                             "--no-sound", "--help", "--version", "Up, Down", "F12, Pause", "Esc", "Alt+Enter"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+    const std::string version = KivoVersionText();
+    EXPECT_EQ(version.rfind("kivo 1.0\nSDL 2.", 0), 0u) << version;
+}
+
+}  // namespace
+}  // namespace kivo
