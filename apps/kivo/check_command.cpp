@@ -2,7 +2,7 @@
 
 #include "apps/kivo/scripted_answers.hpp"
 #include "frontend/menu.hpp"
-#include "hosts/terminal/key_decoder.hpp"
+#include "platform/cp437.hpp"
 #include "pattern/siteswap_check.hpp"
 
 namespace kivo {
