@@ -1,8 +1,7 @@
 #include "hosts/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "hosts/common/standard_error.hpp"
 #include "hosts/common/tone_renderer.hpp"
 
 namespace kivo {
@@ -91,34 +91,28 @@ private:
 
 namespace {
 
-// Keeps standard error quiet while it lives: a machine without sound makes
-// the sound libraries print their complaints there, over the user's screen.
-class QuietStandardError {
-public:
-    QuietStandardError() : saved_(::fcntl(2, F_DUPFD_CLOEXEC, 3)) {
-        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && sink >= 0) ::dup2(sink, 2);
-        if (sink >= 0) ::close(sink);
-    }
-    ~QuietStandardError() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
+// The sound libraries end the process (an abort, a SIGQUIT) when memory runs
+// out while they start, instead of reporting it. So they are started only
+// where the process has room to spare for them: their threads' stacks and
+// buffers. Without it the tones stay silent.
+constexpr std::size_t kRoomToStartSound = std::size_t{16} << 20;
 
-private:
-    int saved_;
-};
+bool RoomToStartSound() {
+    void* block = ::mmap(nullptr, kRoomToStartSound, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+    if (block == MAP_FAILED) return false;
+    ::munmap(block, kRoomToStartSound);
+    return true;
+}
 
 }  // namespace
 
 std::unique_ptr<ToneOutput> OpenSdlAudio() {
+    if (!RoomToStartSound()) return nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "KIVO");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "throw tones");
-    const QuietStandardError quiet;
+    const LentStandardError lent;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     auto audio = std::make_unique<SdlAudio>();
     if (!audio->Open()) return nullptr;  // the destructor gives the subsystem back

@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_window.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "gfx/palette.hpp"
 #include "hosts/sdl/window_scaling.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
 #include "platform/cp437.hpp"
 #include "platform/platform.hpp"
 #include "platform/utf8.hpp"
@@ -265,6 +267,22 @@ std::string VideoDrivers() {
     return drivers;
 }
 
+// Xlib ends the process with exit() when the connection to the X server
+// breaks (the server killed, an SSH forwarding dropped), by way of its I/O
+// error handler, which must not return. Ours takes the program's one restore
+// path and says what happened in one line.
+int OnDisplayLost(void*) { EndAfterFatalLoss("kivo: the connection to the display was lost", 1); }
+
+// SDL loads Xlib itself, so its handler is set through the loaded library.
+void WatchDisplayConnection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(x11);
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch) {
@@ -360,6 +378,7 @@ std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
     // the window has to be able to show a picture; where it cannot, the
     // terminal display takes over
     if (!SDL_GetWindowSurface(window)) return nullptr;
+    if (std::strcmp(driver, "x11") == 0) WatchDisplayConnection();
     return display;
 }
 

@@ -14,161 +14,32 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/terminal/terminal_screen.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
+#include "hosts/terminal/terminal_write.hpp"
 #include "platform/cp437.hpp"
 
 namespace kivo {
 
 namespace {
 
-// --- the terminal as the signal handlers see it ------------------------------
-// Set before the handlers are installed and only read by them afterwards.
-
-struct TerminalRecord {
-    std::atomic<bool> owned{false};     // one console at a time holds the terminal
-    std::atomic<int> rawFd{-1};         // the terminal in raw mode, -1 when none
-    std::atomic<bool> rawWanted{false}; // raw mode belongs on it (not while restored for good)
-    std::atomic<int> wakeFd{-1};        // writing end of the self-pipe
-    std::atomic<bool> resized{false};
-    termios saved{};                    // the terminal as it was found
-    termios raw{};
-};
-
-TerminalRecord terminal;
-
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the terminal record is read in signal handlers");
-
-// Signals whose default action ends the process: restore, then die of them.
-constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-// Faults: restore, then let the previous action (the default, or a
-// sanitizer's report) have the signal.
-constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-constexpr int kMostSignals = NSIG;
-struct sigaction previousActions[kMostSignals];
-bool installed[kMostSignals];
-
-constexpr char kWakeResize = 'W';
-constexpr char kWakeContinue = 'C';
-
-void Wake(char why) noexcept {
-    const int fd = terminal.wakeFd.load();
-    if (fd < 0) return;
-    // a full pipe already holds a wake-up
-    [[maybe_unused]] const ssize_t n = ::write(fd, &why, 1);
-}
-
-void SetTerminal(const termios& mode) noexcept {
-    const int fd = terminal.rawFd.load();
-    if (fd < 0) return;
-    for (int tries = 0; tries < 5; ++tries) {
-        if (tcsetattr(fd, TCSANOW, &mode) == 0 || errno != EINTR) return;
+// Standard descriptors that the program was started without are taken by
+// /dev/null, so that no file, pipe or connection of the program's own (or of
+// a library's) ever gets their numbers and is read or written as them. A
+// closed input so reads as an ended one.
+void FillClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDWR);  // the lowest free number: fd itself
+        if (null >= 0 && null != fd) ::close(null);
     }
 }
 
-// The terminal as it was found. Safe in a signal handler.
-void RestoreTerminal(bool discardInput) noexcept {
-    LeaveTerminalScreen();
-    if (!terminal.rawWanted.load()) return;
-    SetTerminal(terminal.saved);
-    // keys typed but never read would otherwise go to the shell
-    if (discardInput) tcflush(terminal.rawFd.load(), TCIFLUSH);
-}
-
-// Raw mode and the display's screen back after a stop. Safe in a signal handler.
-void ReenterTerminal() noexcept {
-    if (terminal.rawWanted.load()) SetTerminal(terminal.raw);
-    ResumeTerminalScreen();
-    Wake(kWakeContinue);
-}
-
-void UnblockSignal(int sig) noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void OnEndSignal(int sig) {
-    RestoreTerminal(true);
-    signal(sig, SIG_DFL);
-    UnblockSignal(sig);
-    raise(sig);
-    _exit(128 + sig);
-}
-
-void OnFault(int sig, siginfo_t* info, void*) {
-    const int savedErrno = errno;
-    RestoreTerminal(true);
-    sigaction(sig, &previousActions[sig], nullptr);
-    // a fault comes back when the instruction runs again; a signal that was
-    // sent has to be sent again
-    if (info == nullptr || info->si_code <= 0) raise(sig);
-    errno = savedErrno;
-}
-
-void OnStop(int) {
-    const int savedErrno = errno;
-    RestoreTerminal(false);
-    struct sigaction mine {};
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGTSTP, &standard, &mine);
-    UnblockSignal(SIGTSTP);
-    raise(SIGTSTP);  // stops here until continued
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    sigaction(SIGTSTP, &mine, nullptr);
-    ReenterTerminal();
-    errno = savedErrno;
-}
-
-void OnContinue(int) {
-    const int savedErrno = errno;
-    ReenterTerminal();
-    errno = savedErrno;
-}
-
-void OnResize(int) {
-    const int savedErrno = errno;
-    terminal.resized.store(true);
-    Wake(kWakeResize);
-    errno = savedErrno;
-}
-
-// Installs `handler` for `sig` unless the signal was ignored when we started
-// (nohup, background jobs of a shell without job control keep it ignored).
-bool Install(int sig, void (*handler)(int), bool keepIgnored) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    struct sigaction previous {};
-    if (sigaction(sig, nullptr, &previous) != 0) return false;
-    if (keepIgnored && previous.sa_handler == SIG_IGN) return false;
-    if (sigaction(sig, &action, &previousActions[sig]) != 0) return false;
-    installed[sig] = true;
-    return true;
-}
-
-void InstallFault(int sig) {
-    struct sigaction action {};
-    action.sa_sigaction = OnFault;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    if (sigaction(sig, &action, &previousActions[sig]) == 0) installed[sig] = true;
-}
-
-void UninstallAll() {
-    for (int sig = 1; sig < kMostSignals; ++sig) {
-        if (!installed[sig]) continue;
-        sigaction(sig, &previousActions[sig], nullptr);
-        installed[sig] = false;
-    }
+// A descriptor of the program's own, moved above the standard ones.
+int AboveStandard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
 }
 
 bool TermIsDumb() {
@@ -181,85 +52,47 @@ bool TermIsDumb() {
 // --- opening and closing -----------------------------------------------------
 
 TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+    if (inFd_ <= 2 && outFd_ <= 2) FillClosedStandardDescriptors();
     inputIsTerminal_ = isatty(inFd_) == 1;
     outputIsTerminal_ = isatty(outFd_) == 1;
     escapes_ = outputIsTerminal_ && !TermIsDumb();
     // without output processing a line end needs its carriage return
     lineEnd_ = outputIsTerminal_ ? std::string_view("\r\n") : std::string_view("\n");
-    if (!(inputIsTerminal_ || outputIsTerminal_) || terminal.owned.exchange(true)) return;
+    if (!(inputIsTerminal_ || outputIsTerminal_) || !ClaimTerminalRecord()) return;
     owner_ = true;
 
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead_ = wake[0];
-        terminal.wakeFd.store(wake[1]);
+        wakeRead_ = AboveStandard(wake[0]);
+        SetTerminalWakeFd(AboveStandard(wake[1]));
     }
-    if (inputIsTerminal_ && tcgetattr(inFd_, &terminal.saved) == 0) {
-        termios raw = terminal.saved;
+    termios saved{};
+    if (inputIsTerminal_ && tcgetattr(inFd_, &saved) == 0) {
+        termios raw = saved;
         raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
         raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         raw.c_cflag |= CS8;
         raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        terminal.raw = raw;
-        terminal.rawFd.store(inFd_);
+        RecordTerminalModes(inFd_, saved, raw);
     }
-    // the handlers first: from the moment raw mode is on, every way out restores it
-    for (const int sig : kEndSignals) Install(sig, OnEndSignal, true);
-    for (const int sig : kFaultSignals) InstallFault(sig);
-    canSuspend_ = Install(SIGTSTP, OnStop, true);
-    Install(SIGCONT, OnContinue, false);
-    Install(SIGWINCH, OnResize, false);
-    if (terminal.rawFd.load() >= 0) {
-        terminal.rawWanted.store(true);
-        SetTerminal(terminal.raw);
-    }
+    canSuspend_ = EnterRawModeWithRestore();
 }
 
 TerminalConsole::~TerminalConsole() {
     Flush();
     if (!owner_) return;
-    // no handler may put raw mode back, nor a signal end us, half-way through
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    RestoreTerminal(true);
-    terminal.rawWanted.store(false);
-    UninstallAll();
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    terminal.rawFd.store(-1);
-    const int wakeWrite = terminal.wakeFd.exchange(-1);
-    if (wakeWrite >= 0) ::close(wakeWrite);
+    ReleaseTerminalRecord();
     if (wakeRead_ >= 0) ::close(wakeRead_);
-    terminal.resized.store(false);
-    terminal.owned.store(false);
 }
 
 // --- output ------------------------------------------------------------------
 
 void TerminalConsole::WriteAll(std::string_view bytes) {
     if (outputGone_) return;
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(outFd_, data, left);
-        if (n > 0) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // someone made the output non-blocking: wait for room, a while
-            pollfd room{outFd_, POLLOUT, 0};
-            if (::poll(&room, 1, 1000) > 0) continue;
-        }
-        // the terminal or the reader is gone: nothing more can be shown
-        outputGone_ = true;
-        return;
-    }
+    // someone made the output non-blocking: wait for room, a while
+    if (!WriteToTerminal(outFd_, bytes, 1000)) outputGone_ = true;
 }
 
 void TerminalConsole::Flush() {
@@ -318,7 +151,7 @@ int TerminalConsole::Columns() const {
     return columns;
 }
 
-bool TerminalConsole::TakeResized() { return owner_ && terminal.resized.exchange(false); }
+bool TerminalConsole::TakeResized() { return owner_ && TakeTerminalResized(); }
 
 // --- line editing ------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "hosts/terminal/terminal_screen.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
 
 namespace kivo {
 
@@ -52,8 +52,6 @@ private:
     bool entered_ = false;
 };
 
-void LeaveScreenAtExit() { LeaveTerminalScreen(); }
-
 // The locale that decides the character set: the first of these that is set.
 const char* CharacterLocale() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -68,9 +66,6 @@ const char* CharacterLocale() {
 std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
     // a terminal that knows no escape sequences cannot show a picture
     if (!console.OutputHasEscapes()) return nullptr;
-    // an exit that skips the destructors (exit after Ctrl-C) still leaves the screen
-    static const bool atExitSet = std::atexit(LeaveScreenAtExit) == 0;
-    (void)atExitSet;
     return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")),
                                ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), CharacterLocale()));
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Start-up in a real terminal (tmux): font.dat missing, a folder, empty,
+# Start-up in a real terminal (tmux): font.dat missing, a folder, a FIFO, empty,
 # 63,999 bytes (both refused with their message at the top of a cleared
 # screen, exit code 0), 64,000 and 65,536 bytes (the help screen and the
 # prompt; an empty line then says farewell with exit code 0), and a file that
-# cannot be read (one line on standard error naming it, exit code 1). Every
-# run leaves the terminal's settings as they were.
+# cannot be read (one line on standard error naming it, exit code 1), and a
+# closed standard input (the farewell, exit code 0). Every run leaves the
+# terminal's settings as they were.
 source "$(dirname "$0")/lib/common.bash"
 
 skip_without tmux
@@ -12,13 +13,13 @@ need_files program font
 export LC_ALL=C.UTF-8
 use_tmux -u
 
-# start DIR: the program in DIR, in a pane of 80 x 25 that holds some text
-# already (the program's clearing must remove it)
+# start DIR [REDIRECTION]: the program in DIR, in a pane of 80 x 25 that
+# holds some text already (the program's clearing must remove it)
 start() {
-    local dir=$1
+    local dir=$1 redirection=${2:-}
     rm -f "$dir/rc" "$dir/before" "$dir/after" "$dir/err"
     open_pane 80 25 -c "$dir" \
-        "sh -c 'echo some earlier text; stty -g >before; \"$bin\" 2>err; echo \"exit=\$?\" >rc; stty -g >after; sleep 60'"
+        "sh -c 'echo some earlier text; stty -g >before; \"$bin\" $redirection 2>err; echo \"exit=\$?\" >rc; stty -g >after; sleep 60'"
 }
 
 # finished DIR CODE WHAT: the run ended with CODE, the terminal as before
@@ -77,8 +78,9 @@ accepted() {
     fi
 }
 
-mkdir -p "$work"/{missing,folder,empty,short,exact,long,unreadable}
+mkdir -p "$work"/{missing,folder,fifo,empty,short,exact,long,unreadable,closed}
 mkdir "$work/folder/font.dat"
+mkfifo "$work/fifo/font.dat"
 : >"$work/empty/font.dat"
 head -c 63999 "$font" >"$work/short/font.dat"
 head -c 64000 "$font" >"$work/exact/font.dat"
@@ -87,6 +89,8 @@ head -c 64000 "$font" >"$work/exact/font.dat"
 
 refused missing "The file font.dat was not found."
 refused folder "The file font.dat was not found."
+# a FIFO (or any file that cannot be read at once) is never waited for
+refused fifo "The file font.dat was not found."
 refused empty "The file font.dat has to have the size 64 K and it doesn't."
 refused short "The file font.dat has to have the size 64 K and it doesn't."
 accepted exact
@@ -106,6 +110,16 @@ if ln -s /proc/self/mem "$work/unreadable/font.dat" && ! head -c 1 /proc/self/me
     fi
 else
     echo "skipped: no unreadable file to be had here"
+fi
+
+# standard input closed, the terminal on standard output: a closed input is
+# an ended one (none of the program's own pipes or files takes its place)
+cp "$font" "$work/closed/font.dat"
+start "$work/closed" "<&-"
+if finished "$work/closed" 0 "closed input"; then
+    want=$(printf '%s\n' "KIVO-Siteswap :" "" "Thank's for using KIVO." "Hope you found some nice patterns!" "" "Good luck...")
+    [ "$(screen | sed -n 17,22p)" = "$want" ] && pass "closed input: the farewell as after an empty line, exit code 0" \
+        || { fail "closed input: no farewell"; screen; }
 fi
 
 finish "all start-up checks passed"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_display.hpp"
-#include "hosts/terminal/terminal_screen.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
 
 namespace kivo {
 namespace {
@@ -96,8 +96,8 @@ TEST_F(DisplayOnSocket, EnterPresentLeave) {
 
 TEST_F(DisplayOnSocket, StopAndContinueLeaveAndRedraw) {
     // the restore path does nothing while no display is entered
-    LeaveTerminalScreen();
-    ResumeTerminalScreen();
+    RestoreTerminal();
+    ResumeTerminal();
     EXPECT_TRUE(Writes().empty());
 
     FrameBuffer frame;
@@ -107,15 +107,15 @@ TEST_F(DisplayOnSocket, StopAndContinueLeaveAndRedraw) {
     (void)Writes();
 
     // a stop (or any way out) leaves the screen once
-    LeaveTerminalScreen();
+    RestoreTerminal();
     EXPECT_EQ(Writes(), std::vector<std::string>{std::string(kTerminalScreenLeave)});
-    LeaveTerminalScreen();
+    RestoreTerminal();
     EXPECT_TRUE(Writes().empty());
 
     // the continue enters it again, and the next frame is drawn whole
-    ResumeTerminalScreen();
+    ResumeTerminal();
     EXPECT_EQ(Writes(), std::vector<std::string>{std::string(kTerminalScreenEnter)});
-    ResumeTerminalScreen();
+    ResumeTerminal();
     EXPECT_TRUE(Writes().empty());
     display_->Present(frame);
     const std::vector<std::string> writes = Writes();
@@ -124,8 +124,8 @@ TEST_F(DisplayOnSocket, StopAndContinueLeaveAndRedraw) {
 
     display_->Leave();
     (void)Writes();
-    LeaveTerminalScreen();
-    ResumeTerminalScreen();
+    RestoreTerminal();
+    ResumeTerminal();
     EXPECT_TRUE(Writes().empty()) << "after Leave the restore path has nothing to undo";
 }
 
@@ -134,7 +134,7 @@ TEST_F(DisplayOnSocket, DestroyedWhileEnteredLeavesTheScreen) {
     (void)Writes();
     display_.reset();
     EXPECT_EQ(Writes(), std::vector<std::string>{std::string(kTerminalScreenLeave)});
-    LeaveTerminalScreen();
+    RestoreTerminal();
     EXPECT_TRUE(Writes().empty());
 }
 

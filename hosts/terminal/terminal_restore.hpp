@@ -1,0 +1,73 @@
+// The one record of how to put the terminal back as it was found, and the one
+// clean-up path that every way out of the program takes through it: the
+// console's destructor, the termination and fault signals, a stop (and the
+// raw mode and screen put back on continue), an exit() that skips the
+// destructors (a library giving up, the display connection lost), and a
+// fatal end that the program itself decides on.
+//
+// The record holds the terminal's mode as found and the raw mode of the run
+// (kept by the console), and whether the terminal display's screen mode
+// (alternate screen, hidden cursor, no line wrap) is on (kept by the
+// display). Everything the signal handlers touch is lock-free and written
+// before they are installed; the restore functions only call
+// async-signal-safe functions.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace kivo {
+
+// --- the console's part ------------------------------------------------------
+
+// Takes the record for one console; false while another console holds it.
+bool ClaimTerminalRecord() noexcept;
+// The writing end of the self-pipe that wakes the console's input wait after
+// a resize or a continue.
+void SetTerminalWakeFd(int fd) noexcept;
+// The terminal on fd, as it was found and in the raw mode of the run.
+void RecordTerminalModes(int fd, const termios& saved, const termios& raw) noexcept;
+// Installs the handlers of every way out (once the record is complete) and
+// puts raw mode on. True when a stop (Ctrl-Z) can be passed on: job control
+// is there.
+bool EnterRawModeWithRestore() noexcept;
+// The normal end: the terminal restored for good, the handlers gone, the
+// record given up (the wake pipe's writing end closed).
+void ReleaseTerminalRecord() noexcept;
+// True once after the terminal was resized.
+bool TakeTerminalResized() noexcept;
+
+// What the self-pipe's bytes mean.
+inline constexpr char kWakeResize = 'W';
+inline constexpr char kWakeContinue = 'C';
+
+// --- the terminal display's screen mode --------------------------------------
+
+// The bytes that enter and leave the terminal display's screen mode.
+inline constexpr std::string_view kTerminalScreenEnter = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+inline constexpr std::string_view kTerminalScreenLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Record that the screen mode is now on (off) for the terminal on fd. The
+// caller writes the bytes itself; these only keep the record.
+void MarkTerminalScreenEntered(int fd) noexcept;
+void MarkTerminalScreenLeft() noexcept;
+// True once after a continue put the screen mode back: the picture has to be
+// redrawn whole.
+bool TakeTerminalScreenResumed() noexcept;
+
+// --- every way out -----------------------------------------------------------
+
+// The terminal as it was found: the screen mode left, the mode as found, keys
+// typed but never read discarded (so that they do not reach the shell).
+// Nothing when the record holds nothing to undo. Safe in a signal handler.
+void RestoreTerminal() noexcept;
+// After a continue: raw mode and the screen mode back, and the console woken
+// to redraw its line. Safe in a signal handler.
+void ResumeTerminal() noexcept;
+// The end after a fatal loss (the display connection gone): the terminal
+// restored, `line` and a line end on standard error, the process ended with
+// `code` at once. Safe in a signal handler and in a library's error callback.
+[[noreturn]] void EndAfterFatalLoss(std::string_view line, int code) noexcept;
+
+}  // namespace kivo

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The X server goes away while 531 animates in its window (the server
+# killed, as when an SSH forwarding drops): the program ends with exit code
+# 1 and one line on standard error saying that the display was lost, and the
+# terminal it was started in has its settings back (echo, canonical mode).
+source "$(dirname "$0")/lib/common.bash"
+
+skip_without Xvfb
+need_tools tmux xwininfo
+need_files program font
+
+start_xvfb
+use_tmux
+
+program_script lost
+open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/lost.sh"
+start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
+for ((i = 0; i < 100; i++)); do
+    [ -n "$(window_id)" ] && break
+    sleep 0.1
+done
+[ -n "$(window_id)" ] || { fail "no window"; exit 1; }
+sleep 0.5
+stop_pid "$xvfb_pid"
+xvfb_pid=
+wait_file "$work/lost.after" 10 || fail "the program did not end when the display went"
+[ "$(cat "$work/lost.rc" 2>/dev/null)" = 1 ] && pass "display lost: exit code 1" \
+    || fail "display lost: exit code $(cat "$work/lost.rc" 2>/dev/null)"
+[ "$(wc -l <"$work/lost.err")" = 1 ] && grep -qx "kivo: the connection to the display was lost" "$work/lost.err" \
+    && pass "one line on standard error says the display was lost" || fail "standard error: $(head -c 300 "$work/lost.err")"
+cmp -s "$work/lost.before" "$work/lost.after" && pass "the terminal's settings as before" \
+    || fail "the terminal's settings differ: $(cat "$work/lost.before") / $(cat "$work/lost.after")"
+
+finish
