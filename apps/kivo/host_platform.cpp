@@ -1,14 +1,11 @@
 #include "apps/kivo/host_platform.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "hosts/common/font_file.hpp"
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
 #include "hosts/terminal/terminal_display.hpp"
@@ -123,27 +120,7 @@ bool HostPlatform::CanObtainBlock(std::size_t bytes) {
 }
 
 FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FontReadResult{FontReadStatus::NotFound, 0, {}};
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);  // a folder is no file that can be opened for reading
-        return FontReadResult{FontReadStatus::NotFound, 0, {}};
-    }
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, dest + got, size - got);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return FontReadResult{FontReadStatus::ReadError, got, std::strerror(err)};
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return FontReadResult{FontReadStatus::Ok, got, {}};
+    return ReadFontFile(name, dest, size);
 }
 
 void HostPlatform::ReportError(std::string_view line) {

@@ -1,11 +1,9 @@
 #include "hosts/recorder/recorder.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 
+#include "hosts/common/font_file.hpp"
 
 namespace kivo {
 
@@ -93,15 +91,7 @@ void RecorderPlatform::Present(const FrameBuffer& frame) {
 bool RecorderPlatform::CanObtainBlock(std::size_t) { return true; }
 
 FontReadResult RecorderPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return FontReadResult{FontReadStatus::NotFound, 0, std::strerror(errno)};
-    FontReadResult result{FontReadStatus::Ok, std::fread(dest, 1, size, file), {}};
-    if (std::ferror(file)) {
-        result.status = FontReadStatus::ReadError;
-        result.reason = std::strerror(errno);
-    }
-    std::fclose(file);
-    return result;
+    return ReadFontFile(name, dest, size);
 }
 
 void RecorderPlatform::ReportError(std::string_view line) { std::cerr << line << '\n'; }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -140,6 +142,28 @@ TEST_F(CliTest, FindsTheFontOrSaysWhy) {
     run = Export({"531", "--frames", "4", "--trace", "t.csv"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"font.dat", "t.csv"}));
+}
+
+// A FIFO named as the font is refused at once, never waited for. (Should the
+// export wait for a writer after all, one comes within seconds, so that the
+// test ends and says so.)
+TEST_F(CliTest, AFifoIsNoFont) {
+    const std::string fifo = root + "/fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 50 && !done.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only while someone waits to read
+            if (fd >= 0) close(fd);
+        }
+    });
+    const Run run = Export({"531", "--frames", "4", "--trace", "t.csv", "--font", fifo});
+    done.store(true);
+    writer.join();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("fifo.dat: it is no regular file"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{});
 }
 
 // Outputs that cannot be written: exit 1 with the reason, and no temporary
