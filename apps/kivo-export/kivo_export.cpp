@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -30,17 +29,6 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr double kDefaultSeconds = 10;
-
-volatile std::sig_atomic_t gStopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) { gStopSignal = signal; }
-
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
 
 void Complain(const std::string& line) { std::cerr << "kivo-export: " << line << '\n'; }
 
@@ -133,12 +121,6 @@ private:
     bool drawn_ = false;
 };
 
-std::string FrameFileName(std::uint32_t frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06u.png", frame);
-    return name;
-}
-
 int Run(int argc, char** argv) {
     ExportOptions options;
     std::string error;
@@ -149,6 +131,10 @@ int Run(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "kivo-export 1.0\n" << LibraryVersions() << '\n';
         return 0;
     }
 
@@ -168,24 +154,12 @@ int Run(int argc, char** argv) {
     recorder.SetKeyScript(options.keys);
 
     // outputs, under temporary names until everything is written
-    AtomicFile gifFile;
-    AtomicFile traceFile;
-    AtomicDirectory pngDir;
-    GifWriter gif;
-    if (!options.gifPath.empty() &&
-        (!gifFile.Open(options.gifPath, error) || !gif.Open(gifFile.Stream(), options.scale, error))) {
+    ExportOutputs outputs;
+    if (const int refused = outputs.Open(options, error); refused != 0) {
         Complain(error);
-        return kExitRefused;
+        return refused;
     }
-    if (!options.tracePath.empty() && !traceFile.Open(options.tracePath, error)) {
-        Complain(error);
-        return kExitRefused;
-    }
-    if (!options.pngDir.empty() && !pngDir.Open(options.pngDir, error)) {
-        Complain(error);
-        return kExitRefused;
-    }
-    std::FILE* trace = traceFile.Stream();
+    std::FILE* trace = outputs.Trace();
     if (trace) WriteTraceHeader(trace, program.sim.ballCount);
 
     RecordingLimit limit;
@@ -195,46 +169,30 @@ int Run(int argc, char** argv) {
         limit.ticks = std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond));
     }
 
-    bool failed = false;
     bool anyPresented = false;
     recorder.onPresent = [&](const PresentedFrame& shown) {
-        if (failed) return;
         anyPresented = true;
-        if (!options.gifPath.empty() && !gif.Add(*shown.picture, shown.time, error)) failed = true;
-        if (!failed && !options.pngDir.empty()) {
-            const std::string name = FrameFileName(shown.frame);
-            pngDir.Added(name);
-            if (!WritePng(pngDir.PathOf(name), *shown.picture, error)) failed = true;
-        }
+        outputs.AddPicture(*shown.picture, shown.time, shown.frame);
     };
     if (trace)
         recorder.onTone = [&](const ToneEvent& tone) { std::fprintf(trace, "tone,%u,%u\n", tone.frame, tone.hz); };
 
     Progress progress(::isatty(2) == 1);
-    CatchStopSignals();
     RecordAnimation(program, recorder, limit, [&]() {
         if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
         if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
         else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
-        return !failed && gStopSignal == 0;
+        return outputs.Healthy(error);
     });
     progress.Clear();
 
-    if (gStopSignal != 0) {
-        Complain("interrupted; nothing written");
-        return 128 + gStopSignal;
-    }
-    if (failed) {
+    if (!outputs.Healthy(error)) {
         Complain(error);
         return kExitRefused;
     }
     // the last picture stays for its refresh and the pauses after it
     const std::int64_t endTime = anyPresented ? recorder.Clock() + kTicksPerRefresh : 0;
-    const bool written = (options.gifPath.empty() || (gif.Finish(endTime, error) && gifFile.Close(error))) &&
-                         (!trace || traceFile.Close(error));
-    // only when every output is complete does any of them get its name
-    if (!written || (!options.gifPath.empty() && !gifFile.Commit(error)) || (trace && !traceFile.Commit(error)) ||
-        (!options.pngDir.empty() && !pngDir.Commit(error))) {
+    if (!outputs.Finish(endTime, error)) {
         Complain(error);
         return kExitRefused;
     }

@@ -12,6 +12,52 @@
 
 namespace kivo::exporter {
 
+std::string LibraryVersions() {
+    return "giflib " + std::to_string(GIFLIB_MAJOR) + "." + std::to_string(GIFLIB_MINOR) + "." +
+           std::to_string(GIFLIB_RELEASE) + ", libpng " + png_get_libpng_ver(nullptr);
+}
+
+// --- the encoding threads ------------------------------------------------------
+
+EncodingPool::EncodingPool() {
+    constexpr unsigned kMostThreads = 4;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+EncodingPool::~EncodingPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void EncodingPool::Run(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void EncodingPool::Work() {
+    BlockTerminatingSignals();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
 // --- PNG -------------------------------------------------------------------
 
 namespace {
@@ -91,6 +137,40 @@ bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& er
     return true;
 }
 
+PngFrameWriter::~PngFrameWriter() {
+    for (std::future<std::string>& job : pending_) job.wait();
+}
+
+bool PngFrameWriter::Collect(std::size_t keep, std::string& error) {
+    while (pending_.size() > keep) {
+        std::string failure = pending_.front().get();
+        pending_.pop_front();
+        if (!failure.empty() && !failed_) {
+            failed_ = true;
+            error = std::move(failure);
+        }
+    }
+    return !failed_;
+}
+
+bool PngFrameWriter::Add(const std::string& path, const FrameBuffer& frame, std::string& error) {
+    if (failed_) return false;
+    if (!pool_) pool_ = std::make_unique<EncodingPool>();
+    auto copy = std::make_shared<FrameBuffer>(frame);
+    auto job = std::make_shared<std::packaged_task<std::string()>>([path, copy]() {
+        std::string failure;
+        if (Stopping()) return std::string("stopped");
+        if (!WritePng(path, *copy, failure)) return failure;
+        return std::string();
+    });
+    pending_.push_back(job->get_future());
+    pool_->Run([job] { (*job)(); });
+    return Collect(pool_->Depth(), error);
+}
+
+bool PngFrameWriter::Finish(std::string& error) { return Collect(0, error); }
+
+
 // --- GIF -------------------------------------------------------------------
 
 namespace {
@@ -101,6 +181,11 @@ constexpr std::int64_t kShortestDelayCs = 2;
 int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* stream = static_cast<std::FILE*>(gif->UserData);
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), stream));
+}
+
+int AppendToString(GifFileType* gif, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    return length;
 }
 
 struct Rect {
@@ -151,17 +236,91 @@ void Enlarge(const std::uint8_t* row, int width, int scale, std::uint8_t* out) {
     }
 }
 
+// The first GIF row that shows picture row `y` (or, for y = 200, the row
+// below the last): each picture row takes its even share of the GIF's rows.
+int FirstRowOf(int y, int gifHeight) { return (y * gifHeight + kScreenHeight - 1) / kScreenHeight; }
+
+GifColorType PaletteColour(int i) {
+    const Rgb& c = VgaPalette[static_cast<std::size_t>(i)];
+    return GifColorType{c.r, c.g, c.b};
+}
+
+// A GIF frame, alone: its control block, image descriptor and compressed
+// rows, as the GIF's own writer would put them. A frame's compression starts
+// afresh, so frames encoded apart and joined in order make the same file.
+struct FrameJob {
+    FrameBuffer picture;
+    Rect rect;
+    std::int64_t delayCs = 0;
+    int scale = 2;
+    int gifHeight = kScreenHeight * 2;
+};
+
+bool PutFrame(GifFileType* gif, const FrameJob& job, const Rect& rect, int delayCs, std::uint8_t* line) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delayCs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR) return false;
+    const int s = job.scale;
+    const int top = FirstRowOf(rect.top, job.gifHeight);
+    const int bottom = FirstRowOf(rect.top + rect.height, job.gifHeight);
+    if (EGifPutImageDesc(gif, rect.left * s, top, rect.width * s, bottom - top, false, nullptr) == GIF_ERROR)
+        return false;
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        const std::uint8_t* row = job.picture.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + rect.left;
+        Enlarge(row, rect.width, s, line);
+        const int repeats = FirstRowOf(y + 1, job.gifHeight) - FirstRowOf(y, job.gifHeight);
+        for (int r = 0; r < repeats; ++r)
+            if (EGifPutLine(gif, line, rect.width * s) == GIF_ERROR) return false;
+    }
+    return true;
+}
+
+// The bytes of one GIF frame; a delay beyond the 16-bit field goes on in
+// frames that repeat one pixel.
+void EncodeFrame(const FrameJob& job, std::string& bytes, std::string& error) {
+    int status = 0;
+    std::string out;
+    GifFileType* gif = EGifOpen(&out, AppendToString, &status);
+    if (!gif) {
+        error = std::string("cannot write the GIF: ") + GifErrorString(status);
+        return;
+    }
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = PaletteColour(i);
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    bool ok = map && EGifPutScreenDesc(gif, kScreenWidth * job.scale, job.gifHeight, 8, 0, map) != GIF_ERROR;
+    if (map) GifFreeMapObject(map);
+    const std::size_t header = out.size();
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(kScreenWidth) * 4);
+    std::int64_t delayCs = job.delayCs;
+    std::int64_t chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
+    ok = ok && PutFrame(gif, job, job.rect, static_cast<int>(chunk), line.data());
+    delayCs -= chunk;
+    while (ok && delayCs > 0) {
+        chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
+        ok = PutFrame(gif, job, Rect{0, 0, 1, 1}, static_cast<int>(chunk), line.data());
+            delayCs -= chunk;
+    }
+    if (!ok) error = std::string("cannot write the GIF: ") + GifErrorString(gif->Error);
+    else bytes = out.substr(header);
+    EGifCloseFile(gif, &status);
+}
+
 }  // namespace
 
 GifWriter::GifWriter()
-    : spare_(std::make_unique<FrameBuffer>()),
-      canvas_(std::make_unique<FrameBuffer>()),
-      line_(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kScreenWidth) * 4)) {
+    : spare_(std::make_unique<FrameBuffer>()), canvas_(std::make_unique<FrameBuffer>()) {
     previous_.picture = std::make_unique<FrameBuffer>();
     last_.picture = std::make_unique<FrameBuffer>();
 }
 
 GifWriter::~GifWriter() {
+    for (std::future<Encoded>& job : pending_) job.wait();
     if (gif_) {
         int ignored = 0;
         EGifCloseFile(gif_, &ignored);
@@ -173,8 +332,10 @@ bool GifWriter::Failed(std::string& error) {
     return false;
 }
 
-bool GifWriter::Open(std::FILE* stream, int scale, std::string& error) {
+bool GifWriter::Open(std::FILE* stream, int scale, GifAspect aspect, std::string& error) {
     scale_ = scale;
+    height_ = (aspect == GifAspect::FourByThree ? kScreenHeight * 6 / 5 : kScreenHeight) * scale;
+    stream_ = stream;
     int status = 0;
     gif_ = EGifOpen(stream, WriteToStream, &status);
     if (!gif_) {
@@ -183,16 +344,13 @@ bool GifWriter::Open(std::FILE* stream, int scale, std::string& error) {
     }
     EGifSetGifVersion(gif_, true);
     GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const Rgb& c = VgaPalette[static_cast<std::size_t>(i)];
-        colours[i] = GifColorType{c.r, c.g, c.b};
-    }
+    for (int i = 0; i < 256; ++i) colours[i] = PaletteColour(i);
     ColorMapObject* map = GifMakeMapObject(256, colours);
     if (!map) {
         error = "cannot write the GIF: out of memory";
         return false;
     }
-    const int put = EGifPutScreenDesc(gif_, kScreenWidth * scale, kScreenHeight * scale, 8, 0, map);
+    const int put = EGifPutScreenDesc(gif_, kScreenWidth * scale, height_, 8, 0, map);
     GifFreeMapObject(map);
     if (put == GIF_ERROR) return Failed(error);
 
@@ -244,6 +402,7 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
     } else if (!WriteFrame(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs), error)) {
         return false;
     }
+    if (!Collect(0, error)) return false;
     int status = 0;
     const int closed = EGifCloseFile(gif_, &status);
     gif_ = nullptr;
@@ -255,49 +414,43 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
 }
 
 bool GifWriter::WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error) {
-    Rect rect{0, 0, kScreenWidth, kScreenHeight};
+    auto job = std::make_shared<FrameJob>();
+    job->picture = picture;
+    job->rect = Rect{0, 0, kScreenWidth, kScreenHeight};
     if (canvasValid_) {
-        rect = ChangedRect(picture, *canvas_);
-        if (rect.width == 0) rect = Rect{0, 0, 1, 1};
+        job->rect = ChangedRect(picture, *canvas_);
+        if (job->rect.width == 0) job->rect = Rect{0, 0, 1, 1};
     }
-    // a delay beyond the 16-bit field goes on in frames that repeat one pixel
-    std::int64_t chunk = delayCs;
-    if (chunk > kLongestDelayCs) chunk = 60000;
-    if (!PutFrame(picture, rect.left, rect.top, rect.width, rect.height, static_cast<int>(chunk), error))
-        return false;
-    delayCs -= chunk;
-    while (delayCs > 0) {
-        chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
-        if (!PutFrame(picture, 0, 0, 1, 1, static_cast<int>(chunk), error)) return false;
-        delayCs -= chunk;
-    }
+    job->delayCs = delayCs;
+    job->scale = scale_;
+    job->gifHeight = height_;
     *canvas_ = picture;
     canvasValid_ = true;
-    return true;
+
+    if (!pool_) pool_ = std::make_unique<EncodingPool>();
+    auto task = std::make_shared<std::packaged_task<Encoded()>>([job]() {
+        Encoded encoded;
+        EncodeFrame(*job, encoded.bytes, encoded.error);
+        return encoded;
+    });
+    pending_.push_back(task->get_future());
+    pool_->Run([task] { (*task)(); });
+    return Collect(pool_->Depth(), error);
 }
 
-bool GifWriter::PutFrame(const FrameBuffer& picture, int left, int top, int width, int height, int delayCs,
-                         std::string& error) {
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = delayCs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR)
-        return Failed(error);
-    const int s = scale_;
-    if (EGifPutImageDesc(gif_, left * s, top * s, width * s, height * s, false, nullptr) == GIF_ERROR)
-        return Failed(error);
-    std::uint8_t* line = line_.get();
-    for (int y = top; y < top + height; ++y) {
-        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + left;
-        Enlarge(row, width, s, line);
-        for (int r = 0; r < s; ++r)
-            if (EGifPutLine(gif_, line, width * s) == GIF_ERROR) return Failed(error);
+bool GifWriter::Collect(std::size_t keep, std::string& error) {
+    while (pending_.size() > keep) {
+        Encoded encoded = pending_.front().get();
+        pending_.pop_front();
+        if (!encoded.error.empty()) {
+            error = encoded.error;
+            return false;
+        }
+        if (std::fwrite(encoded.bytes.data(), 1, encoded.bytes.size(), stream_) != encoded.bytes.size()) {
+            error = "cannot write the GIF: " + SystemError();
+            return false;
+        }
     }
-    ++framesWritten_;
     return true;
 }
 

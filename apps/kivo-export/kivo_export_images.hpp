@@ -2,10 +2,17 @@
 // GIF, both with the VGA default palette.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gfx/frame_buffer.hpp"
 
@@ -13,9 +20,61 @@ struct GifFileType;
 
 namespace kivo::exporter {
 
+// The versions of the picture libraries, for --version: "giflib 5.2.1, libpng 1.6.39".
+std::string LibraryVersions();
+
+// A few threads that encode pictures while the next frames are made.
+// Pictures are small and the frame loop is cheap, so the encoding is what an
+// export waits for; with no second core, one thread still overlaps the two.
+class EncodingPool {
+public:
+    EncodingPool();
+    ~EncodingPool();
+    EncodingPool(const EncodingPool&) = delete;
+    EncodingPool& operator=(const EncodingPool&) = delete;
+
+    void Run(std::function<void()> job);
+    // How many jobs may wait or run at once before the caller waits for the oldest.
+    std::size_t Depth() const { return 4 * threads_.size(); }
+
+private:
+    void Work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // One frame buffer as a 320 x 200 PNG whose palette indices are exactly the
 // buffer's bytes.
 bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error);
+
+// PNG frames written on the encoding threads. An error is reported by the
+// next call after it happened, the earliest frame's first.
+class PngFrameWriter {
+public:
+    PngFrameWriter() = default;
+    ~PngFrameWriter();
+    PngFrameWriter(const PngFrameWriter&) = delete;
+    PngFrameWriter& operator=(const PngFrameWriter&) = delete;
+
+    bool Add(const std::string& path, const FrameBuffer& frame, std::string& error);
+    // Waits until every frame is written.
+    bool Finish(std::string& error);
+
+private:
+    bool Collect(std::size_t keep, std::string& error);
+
+    std::deque<std::future<std::string>> pending_;  // an error, or empty
+    std::unique_ptr<EncodingPool> pool_;
+    bool failed_ = false;
+};
+
+// The shape of the GIF: square pixels (320 x 200 enlarged), or the window's
+// 4:3 (the rows repeated evenly to 240 for every 200).
+enum class GifAspect { Square, FourByThree };
 
 // Centiseconds of GIF time for a span of clock ticks (1/7000 s), to the
 // nearest, halves up.
@@ -40,13 +99,15 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    bool Open(std::FILE* stream, int scale, std::string& error);
+    bool Open(std::FILE* stream, int scale, std::string& error) {
+        return Open(stream, scale, GifAspect::Square, error);
+    }
+    bool Open(std::FILE* stream, int scale, GifAspect aspect, std::string& error);
     // A presented picture, shown from `time` on (clock ticks).
     bool Add(const FrameBuffer& picture, std::int64_t time, std::string& error);
     // The last picture is shown until `endTime`; writes the held frames and
     // the trailer. Fails when no picture was added.
     bool Finish(std::int64_t endTime, std::string& error);
-
 
 private:
     struct Held {
@@ -56,12 +117,19 @@ private:
     };
 
     bool WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error);
-    bool PutFrame(const FrameBuffer& picture, int left, int top, int width, int height, int delayCs,
-                  std::string& error);
+    // Writes encoded frames in order until at most `keep` are still pending.
+    bool Collect(std::size_t keep, std::string& error);
     bool Failed(std::string& error);
 
+    struct Encoded {
+        std::string bytes;
+        std::string error;
+    };
+
     GifFileType* gif_ = nullptr;
+    std::FILE* stream_ = nullptr;
     int scale_ = 2;
+    int height_ = kScreenHeight * 2;  // of the whole GIF
     bool started_ = false;
     std::int64_t firstTime_ = 0;
     Held previous_;
@@ -69,8 +137,8 @@ private:
     std::unique_ptr<FrameBuffer> spare_;
     std::unique_ptr<FrameBuffer> canvas_;  // what the GIF shows after the frames written so far
     bool canvasValid_ = false;
-    std::unique_ptr<std::uint8_t[]> line_;
-    std::size_t framesWritten_ = 0;
+    std::deque<std::future<Encoded>> pending_;
+    std::unique_ptr<EncodingPool> pool_;
 };
 
 }  // namespace kivo::exporter

@@ -30,8 +30,12 @@ const std::string_view kUsage =
     "      --start-key K      the key that starts the display (default ENTER)\n"
     "Other:\n"
     "      --scale K          GIF enlargement, 1 to 4 (default 2)\n"
+    "      --aspect A         GIF shape: 1:1 square pixels, 320x200 enlarged (default),\n"
+    "                         or 4:3, the window's shape (rows repeated evenly)\n"
     "      --font FILE        glyph font (default: font.dat here, then the installed one)\n"
-    "  -h, --help             show this help\n";
+    "  -h, --help             show this help\n"
+    "      --version          show the version and those of the picture libraries\n"
+    "FILE may be - for standard output (not a terminal for the GIF).\n";
 
 namespace {
 
@@ -75,6 +79,15 @@ std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t mos
     }
     if (value < 1 || value > most) return std::nullopt;
     return value;
+}
+
+// A GIF's name: FILE.gif, or a name without an extension (a device, "-").
+bool NamesAGif(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return true;
+    return SameName(name.substr(dot + 1), "GIF");
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -154,6 +167,10 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             options.help = true;
             return true;
         }
+        if (arg == "--version") {
+            options.version = true;
+            return true;
+        }
 
         // the option's name and value: --name=value, --name value, -oFILE, -o FILE
         std::string name;
@@ -166,9 +183,9 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             name = std::string(arg.substr(0, 2));
             if (arg.size() > 2) value = std::string(arg.substr(2));
         }
-        static constexpr std::array<std::string_view, 12> kWithValue = {
-            "-o",      "--output", "--png-dir",   "--trace", "--balls", "--left",
-            "--frames", "--seconds", "--keys", "--start-key", "--scale", "--font"};
+        static constexpr std::array<std::string_view, 13> kWithValue = {
+            "-o",      "--output", "--png-dir",   "--trace", "--balls", "--left",   "--frames",
+            "--seconds", "--keys", "--start-key", "--scale", "--font", "--aspect"};
         bool known = false;
         for (std::string_view option : kWithValue) known = known || name == option;
         if (!known) {
@@ -187,6 +204,10 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         if (name == "-o" || name == "--output" || name == "--png-dir" || name == "--trace" || name == "--font") {
             if (v.empty()) {
                 error = "the option " + name + " needs a file name";
+                return false;
+            }
+            if ((name == "-o" || name == "--output") && !NamesAGif(v)) {
+                error = name + ": " + Quoted(v) + " is not a .gif file (the other outputs are --png-dir and --trace)";
                 return false;
             }
             if (name == "--png-dir") options.pngDir = v;
@@ -229,6 +250,12 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
                 return false;
             }
             options.scale = static_cast<int>(*scale);
+        } else if (name == "--aspect") {
+            if (v != "1:1" && v != "4:3") {
+                error = "--aspect: " + Quoted(v) + " is neither 1:1 nor 4:3";
+                return false;
+            }
+            options.windowAspect = v == "4:3";
         }
     }
     if (!havePattern) {
@@ -251,7 +278,7 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
     const bool pngDirShared =
         !options.pngDir.empty() && (options.pngDir == options.gifPath || options.pngDir == options.tracePath);
     if (gifAndTrace || pngDirShared) {
-        error = "the outputs need names of their own";
+        error = "two outputs name the same file; the outputs need files of their own";
         return false;
     }
     return true;

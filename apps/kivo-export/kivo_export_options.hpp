@@ -24,7 +24,9 @@ struct ExportOptions {
     std::string tracePath;
     std::string fontPath;
     int scale = 2;
+    bool windowAspect = false;  // --aspect 4:3
     bool help = false;
+    bool version = false;
 };
 
 extern const std::string_view kUsage;

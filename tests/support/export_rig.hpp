@@ -3,11 +3,15 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +25,8 @@
 #include "sim/program.hpp"
 #include "apps/kivo-export/recording.hpp"
 #include "support/fake_platform.hpp"
+
+extern "C" char** environ;
 
 namespace kivo::test {
 
@@ -105,6 +111,38 @@ protected:
         run.err = ReadText(root + "/stderr");
         run.out = ReadText(root + "/stdout");
         return run;
+    }
+
+    // kivo-export started with these arguments (run in `dir`, standard error
+    // into root/stderr), not waited for.
+    pid_t Start(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = {ExportBinary()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (root + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? child : -1;
+    }
+
+    // Waits until a hidden temporary folder in `folder` holds a few frames.
+    static bool FramesBeingWritten(const std::string& folder) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& name : Listing(folder))
+                if (name[0] == '.' && name.find("kivo-") != std::string::npos &&
+                    Listing(folder + "/" + name).size() > 3)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     std::string root;

@@ -1,6 +1,5 @@
 // kivo-export's command line: what it refuses, with which words and exit
 // codes, and that a refused or failed export leaves nothing behind.
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,8 +9,6 @@
 #include <thread>
 
 #include "support/export_rig.hpp"
-
-extern char** environ;
 
 namespace kivo::test {
 namespace {
@@ -98,6 +95,11 @@ TEST_F(CliTest, BadArgumentsGiveOneLineAndTheUsage) {
         {"531", "3", "-o", "a.gif"},
         {"531", "-o", "a.gif", "--trace", "a.gif"},
         {"531", "-o", "a.gif", "--png-dir", "a.gif"},
+        {"531", "-o", "a.png"},
+        {"531", "--output=frames/a.gif.png"},
+        {"531", "-o", "a.GIF.csv"},
+        {"531", "-o", "a.gif", "--aspect", "16:9"},
+        {"531", "-o", "a.gif", "--aspect", ""},
         {"531", "--trace", "t.csv", "--png-dir", "t.csv"},
         {std::string(127, '3'), "-o", "a.gif"},
     };
@@ -119,6 +121,31 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("Usage: kivo-export PATTERN [options]\n", 0), 0u);
     EXPECT_EQ(run.err, "");
+    for (const char* option : {"--aspect", "--version", "--png-dir", "--trace", "--keys", "--start-key"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+// --version: the tool's and the picture libraries' versions, whatever else is given.
+TEST_F(CliTest, VersionNamesTheLibraries) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--version"}, {"531", "--version", "-o", "a.gif"}}) {
+        const Run run = Export(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind("kivo-export 1.0\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("giflib 5."), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("libpng 1."), std::string::npos) << run.out;
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+    }
+}
+
+// A GIF's name ends in .gif in any case, or has no extension at all.
+TEST_F(CliTest, GifNamesThatAreTaken) {
+    for (const std::string name : {"a.gif", "b.GIF", "plain", ".hidden"}) {
+        const Run run = Export({"531", "--frames", "4", "-o", name, "--font", fontPath});
+        EXPECT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    }
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{".hidden", "a.gif", "b.GIF", "plain"}));
 }
 
 // The font: the one named, else font.dat in the current folder; a missing or
@@ -212,27 +239,11 @@ TEST_F(CliTest, AGifWithoutPicturesIsRefused) {
 
 // Interrupted half-way, the export removes what it had written so far.
 TEST_F(CliTest, InterruptedExportLeavesNothing) {
-    const std::string binary = ExportBinary();
-    std::vector<std::string> args = {binary, "531", "--seconds", "100000", "--png-dir", dir + "/frames",
-                                     "-o", dir + "/a.gif", "--trace", dir + "/t.csv", "--font", fontPath};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-
+    const pid_t child = Start({"531", "--seconds", "100000", "--png-dir", dir + "/frames", "-o", dir + "/a.gif",
+                               "--trace", dir + "/t.csv", "--font", fontPath});
+    ASSERT_GT(child, 0);
     // wait until PNG frames are being written into the temporary folder
-    bool writing = false;
-    for (int i = 0; i < 1000 && !writing; ++i) {
-        for (const std::string& name : Listing(dir))
-            if (name.rfind(".frames.kivo-", 0) == 0 && Listing(dir + "/" + name).size() > 3) writing = true;
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(writing);
+    EXPECT_TRUE(FramesBeingWritten(dir));
     ::kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,0 +1,282 @@
+// Where kivo-export's outputs go: devices, FIFOs and standard output written
+// directly, symbolic links followed, one file under two names refused,
+// nothing left behind by a failed export or by any terminating signal, and
+// PNG frames into folders on their own file system or in a read-only parent.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
+
+#include "support/export_rig.hpp"
+
+namespace kivo::test {
+namespace {
+
+using OutputsTest = ExportRig;
+
+bool IsKind(const std::string& path, mode_t kind) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
+// Everything written into a FIFO, read on a thread of its own; gives up
+// after ten seconds without a writer or without an end.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path) : thread_([this, path] { Read(path); }) {}
+    ~FifoReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string Take() {
+        thread_.join();
+        return bytes_;
+    }
+
+private:
+    void Read(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 100) <= 0) continue;
+            char chunk[65536];
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got > 0) bytes_.append(chunk, static_cast<std::size_t>(got));
+            else if (got == 0) break;  // the writer has closed it
+        }
+        ::close(fd);
+    }
+    std::string bytes_;
+    std::thread thread_;
+};
+
+// A FIFO given as an output is written into, not replaced; so is standard
+// output, as "-" or through a link to it, and a device.
+TEST_F(OutputsTest, ExistingSpecialFilesAndStandardOutputAreWrittenDirectly) {
+    const std::vector<std::string> base = {"531", "--frames", "40", "--font", fontPath};
+    auto with = [&](std::vector<std::string> outputs) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        return args;
+    };
+    ASSERT_EQ(Export(with({"-o", "plain.gif", "--trace", "plain.csv"})).exitCode, 0);
+    const std::string gif = ReadText(dir + "/plain.gif");
+    const std::string csv = ReadText(dir + "/plain.csv");
+    ASSERT_GT(gif.size(), 1000u);
+
+    ASSERT_EQ(::mkfifo((dir + "/pipe.gif").c_str(), 0644), 0);
+    {
+        FifoReader reader(dir + "/pipe.gif");
+        const Run run = Export(with({"-o", "pipe.gif"}));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(reader.Take() == gif) << "the FIFO got what the file got";
+        EXPECT_TRUE(IsKind(dir + "/pipe.gif", S_IFIFO));
+    }
+
+    Run run = Export(with({"-o", "-"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == gif);
+    run = Export(with({"--trace", "-", "-o", "g.gif"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, csv);
+    EXPECT_TRUE(ReadText(dir + "/g.gif") == gif);
+
+    // /dev/stdout is such a link; the standard output of a run is a file here
+    ASSERT_EQ(::symlink("/proc/self/fd/1", (dir + "/out").c_str()), 0);
+    run = Export(with({"--trace", "out"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, csv);
+    EXPECT_TRUE(IsKind(dir + "/out", S_IFLNK));
+
+    // a null device of our own (making one needs the right to, as root has)
+    if (::mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        run = Export(with({"--trace", "null", "-o", "null2.gif"}));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(IsKind(dir + "/null", S_IFCHR)) << "the device is still a device";
+    }
+}
+
+// Every write error on a direct output is reported: a full device of our own
+// (which only root may make) gives "No space left on device".
+TEST_F(OutputsTest, AFullDeviceIsAnError) {
+    if (::mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device needs root";
+    const int probe = ::open((dir + "/full").c_str(), O_WRONLY);
+    if (probe < 0) GTEST_SKIP() << "devices cannot be opened on this file system";
+    ::close(probe);
+    for (const std::vector<std::string>& outputs :
+         std::vector<std::vector<std::string>>{{"-o", "full"}, {"--trace", "full"}, {"-o", "a.gif", "--trace", "full"}}) {
+        std::vector<std::string> args = {"531", "--frames", "5", "--font", fontPath};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        const Run run = Export(args);
+        SCOPED_TRACE(outputs.back());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "kivo-export: cannot write full: No space left on device\n");
+        EXPECT_TRUE(IsKind(dir + "/full", S_IFCHR));
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"full"});
+    }
+}
+
+// A GIF is not written to a terminal, neither as "-" nor by the terminal's name.
+TEST_F(OutputsTest, AGifIsNotWrittenToATerminal) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    char name[256] = {};
+    ASSERT_EQ(::ttyname_r(slave, name, sizeof name), 0);
+    const std::string command = "cd " + ShellQuoted(dir) + " && " + ShellQuoted(ExportBinary()) +
+                                " 531 --frames 5 --font " + ShellQuoted(fontPath) + " -o - >&" +
+                                std::to_string(slave) + " 2>" + ShellQuoted(root + "/stderr");
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadText(root + "/stderr").find("not written to a terminal"), std::string::npos);
+    const Run run = Export({"531", "--frames", "5", "--font", fontPath, "-o", name});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("not written to a terminal"), std::string::npos) << run.err;
+    EXPECT_TRUE(IsKind(name, S_IFCHR));
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+}
+
+// A symbolic link is followed: its target is replaced (or made) in its own
+// folder, and the link stays.
+TEST_F(OutputsTest, LinksAreFollowed) {
+    ASSERT_EQ(::mkdir((dir + "/real").c_str(), 0755), 0);
+    std::ofstream(dir + "/real/old.gif") << "old";
+    ASSERT_EQ(::symlink("real/old.gif", (dir + "/a.gif").c_str()), 0);
+    ASSERT_EQ(::symlink("real/new.csv", (dir + "/t.csv").c_str()), 0);  // dangling
+    ASSERT_EQ(::symlink("real/frames", (dir + "/frames").c_str()), 0);  // dangling
+    const Run run = Export({"531", "--frames", "12", "-o", "a.gif", "--trace", "t.csv", "--png-dir", "frames",
+                            "--font", fontPath});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsKind(dir + "/a.gif", S_IFLNK));
+    EXPECT_TRUE(IsKind(dir + "/t.csv", S_IFLNK));
+    EXPECT_EQ(ReadText(dir + "/real/old.gif").substr(0, 6), "GIF89a");
+    EXPECT_EQ(ReadText(dir + "/real/new.csv").substr(0, 6), "frame,");
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.gif", "frames", "real", "t.csv"}));
+    EXPECT_EQ(Listing(dir + "/real"), (std::vector<std::string>{"frames", "new.csv", "old.gif"}));
+    EXPECT_EQ(Listing(dir + "/real/frames").size(), 6u);
+}
+
+// One file under two names is refused before anything is written: exit 2.
+TEST_F(OutputsTest, OneFileUnderTwoNamesIsRefused) {
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+    std::ofstream(dir + "/old.gif") << "old";
+    ASSERT_EQ(::link((dir + "/old.gif").c_str(), (dir + "/hard.csv").c_str()), 0);
+    ASSERT_EQ(::symlink("old.gif", (dir + "/soft").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/new", (dir + "/dangling").c_str()), 0);
+    const std::vector<std::string> before = Listing(dir);
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "a.gif", "--trace", "./a.gif"},
+        {"-o", "a.gif", "--trace", "sub/../a.gif"},
+        {"-o", "a.gif", "--trace", dir + "/a.gif"},
+        {"-o", "old.gif", "--trace", "soft"},
+        {"-o", "old.gif", "--trace", "hard.csv"},
+        {"--trace", "sub/new", "--png-dir", "dangling"},
+        {"--trace", "x", "--png-dir", "./x/"},
+        {"-o", "-", "--trace", "-"},
+        {"-o", "-", "--trace", "/proc/self/fd/1"},
+    };
+    for (const std::vector<std::string>& outputs : cases) {
+        std::vector<std::string> args = {"531", "--frames", "5", "--font", fontPath};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        const Run run = Export(args);
+        SCOPED_TRACE(outputs[1] + " " + outputs[3]);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Listing(dir), before);
+        EXPECT_EQ(ReadText(dir + "/old.gif"), "old");
+    }
+}
+
+// A frame that cannot take its name (a folder is in its way) fails the
+// export before any output is named: nothing is left, in the folder or beside.
+TEST_F(OutputsTest, AFailedExportLeavesNothing) {
+    ASSERT_EQ(::mkdir((dir + "/pd").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/pd/frame-000006.png").c_str(), 0755), 0);
+    const Run run = Export({"531", "-o", "g.gif", "--trace", "g.csv", "--png-dir", "pd", "--frames", "10", "--font",
+                            fontPath});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kivo-export: cannot write pd/frame-000006.png: Is a directory\n");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"pd"});
+    EXPECT_EQ(Listing(dir + "/pd"), std::vector<std::string>{"frame-000006.png"});
+    EXPECT_EQ(Listing(dir + "/pd/frame-000006.png"), std::vector<std::string>{});
+}
+
+// A shell script run where mounts are private to it (root only).
+int InPrivateMounts(const std::string& dir, const std::string& script, std::string& output) {
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) return -1;
+    const std::string command = "cd " + ShellQuoted(dir) + " && unshare -m sh -euc " + ShellQuoted(script) + " >" +
+                                ShellQuoted(dir + "/../script.out") + " 2>&1";
+    const int status = std::system(command.c_str());
+    output = ReadText(dir + "/../script.out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// PNG frames into an existing folder that is a file system of its own, and
+// into a writable folder whose parent is read-only.
+TEST_F(OutputsTest, PngFramesIntoAMountedFolderOrUnderAReadOnlyParent) {
+    const std::string run = ShellQuoted(ExportBinary()) + " 531 --frames 10 --font " + ShellQuoted(fontPath);
+    const std::string script =
+        "mount --make-rprivate / && mkdir pd ro && mount -t tmpfs kivo pd\n"
+        "if " + run + " -o g.gif --trace g.csv --png-dir pd; then echo ok; fi\n"
+        "ls -A . pd\n"
+        "mount -t tmpfs kivo ro && mkdir ro/pd && mount -t tmpfs kivo ro/pd && mount -o remount,ro ro\n"
+        "cd ro/pd && if " + run + " --png-dir . && " + run + " --png-dir ../pd; then echo ok; fi\n"
+        "ls -A . ..\n";
+    std::string output;
+    const int status = InPrivateMounts(dir, script, output);
+    if (status < 0) {
+        // without root: a read-only parent by its permissions
+        ASSERT_EQ(::mkdir((dir + "/ro").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir + "/ro/pd").c_str(), 0755), 0);
+        ASSERT_EQ(::chmod((dir + "/ro").c_str(), 0555), 0);
+        const Run result = Export({"531", "--frames", "10", "--png-dir", "ro/pd", "--font", fontPath});
+        ::chmod((dir + "/ro").c_str(), 0755);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(Listing(dir + "/ro/pd").size(), 5u);
+        return;
+    }
+    EXPECT_EQ(status, 0) << output;
+    const std::string frames = "frame-000002.png\nframe-000004.png\nframe-000006.png\nframe-000008.png\n"
+                               "frame-000010.png\n";
+    EXPECT_EQ(output, "ok\n.:\ng.csv\ng.gif\npd\nro\n\npd:\n" + frames + "ok\n.:\n" + frames + "\n..:\npd\n");
+}
+
+// Every terminating signal removes the temporary outputs, then ends the
+// export with that signal (Ctrl-C with its exit status 130, as everywhere).
+TEST_F(OutputsTest, EveryTerminatingSignalLeavesNothing) {
+    const rlimit noCore{0, 0};  // SIGQUIT and its kin dump no core into the folder
+    rlimit saved{};
+    ::getrlimit(RLIMIT_CORE, &saved);
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    struct Case {
+        int signal;
+        bool says;  // a broken pipe ends it silently
+    };
+    for (const Case& c : std::vector<Case>{{SIGQUIT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGPIPE, false},
+                                           {SIGUSR1, true}, {SIGUSR2, true}, {SIGXCPU, true}, {SIGALRM, true},
+                                           {SIGABRT, true}, {SIGSEGV, true}, {SIGRTMIN + 2, true}}) {
+        SCOPED_TRACE(c.signal);
+        const pid_t child = Start({"97531", "--seconds", "100000", "--png-dir", "outp", "-o", "out.gif", "--trace",
+                                   "out.csv", "--font", fontPath});
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(FramesBeingWritten(dir));
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        EXPECT_EQ(ReadText(root + "/stderr"), c.says ? "kivo-export: interrupted; nothing written\n" : "");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+    }
+    ::setrlimit(RLIMIT_CORE, &saved);
+}
+
+}  // namespace
+}  // namespace kivo::test
