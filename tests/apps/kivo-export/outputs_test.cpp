@@ -255,24 +255,37 @@ TEST_F(OutputsTest, EveryTerminatingSignalLeavesNothing) {
     ::setrlimit(RLIMIT_CORE, &noCore);
     struct Case {
         int signal;
-        bool says;  // a broken pipe ends it silently
+        bool says;      // a broken pipe ends it silently
+        bool existing;  // the frames go into a folder that exists
     };
-    for (const Case& c : std::vector<Case>{{SIGQUIT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGPIPE, false},
-                                           {SIGUSR1, true}, {SIGUSR2, true}, {SIGXCPU, true}, {SIGALRM, true},
-                                           {SIGABRT, true}, {SIGSEGV, true}, {SIGRTMIN + 2, true}}) {
-        SCOPED_TRACE(c.signal);
+    for (const Case& c : std::vector<Case>{{SIGQUIT, true, false}, {SIGTERM, true, false}, {SIGHUP, true, false},
+                                           {SIGPIPE, false, false}, {SIGUSR1, true, false}, {SIGUSR2, true, false},
+                                           {SIGXCPU, true, false}, {SIGALRM, true, false}, {SIGABRT, true, false},
+                                           {SIGSEGV, true, false}, {SIGRTMIN + 2, true, false}, {SIGQUIT, true, true},
+                                           {SIGINT, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.existing ? " into an existing folder" : ""));
+        if (c.existing) {
+            ASSERT_EQ(::mkdir((dir + "/outp").c_str(), 0755), 0);
+            std::ofstream(dir + "/outp/notes.txt") << "mine";
+        }
         const pid_t child = Start({"97531", "--seconds", "100000", "--png-dir", "outp", "-o", "out.gif", "--trace",
                                    "out.csv", "--font", fontPath});
         ASSERT_GT(child, 0);
-        EXPECT_TRUE(FramesBeingWritten(dir));
+        EXPECT_TRUE(FramesBeingWritten(c.existing ? dir + "/outp" : dir));
         ::kill(child, c.signal);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status)) << status;
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), c.signal);
+        if (c.signal == SIGINT) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         }
         EXPECT_EQ(ReadText(root + "/stderr"), c.says ? "kivo-export: interrupted; nothing written\n" : "");
+        if (c.existing) {
+            EXPECT_EQ(Listing(dir), std::vector<std::string>{"outp"});
+            EXPECT_EQ(Listing(dir + "/outp"), std::vector<std::string>{"notes.txt"});
+            RemoveTree(dir + "/outp");
+        }
         EXPECT_EQ(Listing(dir), std::vector<std::string>{});
     }
     ::setrlimit(RLIMIT_CORE, &saved);

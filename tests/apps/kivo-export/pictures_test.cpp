@@ -135,11 +135,14 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
     const std::int64_t t0 = ref.shown.front().time;
     const double realTotalCs = static_cast<double>(ref.endClock + kTicksPerRefresh - t0) / 70.0;
 
-    for (const int scale : {1, 2, 3}) {
-        SCOPED_TRACE(scale);
+    // square pixels at three sizes, and the window's 4:3 shape at two
+    for (const auto& [scale, fourByThree] : std::vector<std::pair<int, bool>>{
+             {1, false}, {2, false}, {3, false}, {1, true}, {2, true}}) {
+        SCOPED_TRACE(std::to_string(scale) + (fourByThree ? " 4:3" : ""));
         std::vector<std::string> args = {"531", "--keys", SpeedKeyList(), "--frames", std::to_string(kFrames), "-o",
                                          "a.gif", "--font", fontPath};
         if (scale != 2) args.insert(args.end(), {"--scale", std::to_string(scale)});
+        if (fourByThree) args.insert(args.end(), {"--aspect", "4:3"});
         const Run run = Export(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -148,7 +151,9 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
         ASSERT_NE(gif, nullptr);
         ASSERT_EQ(DGifSlurp(gif), GIF_OK);
         const int width = 320 * scale;
-        const int height = 200 * scale;
+        const int height = (fourByThree ? 240 : 200) * scale;
+        // the picture row that each GIF row shows: the nearest one above
+        auto pictureRow = [&](int gifRow) { return gifRow * 200 / height; };
         EXPECT_EQ(gif->SWidth, width);
         EXPECT_EQ(gif->SHeight, height);
         ASSERT_NE(gif->SColorMap, nullptr);
@@ -196,15 +201,25 @@ TEST_F(PicturesTest, GifPlaysThePresentedPicturesAtTheRealSpeed) {
             if (control.DelayTime < 2) ++shortDelays;
 
             FrameBuffer shown;
-            for (int y = 0; y < 200; ++y)
+            std::vector<int> rowsOf(200, 0);
+            for (int r = 0; r < height; ++r) {
+                const int y = pictureRow(r);
+                ++rowsOf[static_cast<std::size_t>(y)];
                 for (int x = 0; x < 320; ++x) {
-                    const std::uint8_t p = canvas[static_cast<std::size_t>(y * scale * width + x * scale)];
-                    shown.pixels[static_cast<std::size_t>(y * 320 + x)] = p;
-                    for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx)
-                            if (canvas[static_cast<std::size_t>((y * scale + dy) * width + x * scale + dx)] != p)
-                                ++notCrisp;
+                    const std::size_t at = static_cast<std::size_t>(y * 320 + x);
+                    const std::uint8_t p = canvas[static_cast<std::size_t>(r * width + x * scale)];
+                    if (rowsOf[static_cast<std::size_t>(y)] == 1) shown.pixels[at] = p;
+                    else if (shown.pixels[at] != p) ++notCrisp;
+                    for (int dx = 1; dx < scale; ++dx)
+                        if (canvas[static_cast<std::size_t>(r * width + x * scale + dx)] != p) ++notCrisp;
                 }
+            }
+            // every picture row is repeated as often as the others, give or take one
+            if (j == 0) {
+                const auto [fewest, most] = std::minmax_element(rowsOf.begin(), rowsOf.end());
+                EXPECT_GE(*fewest, height / 200);
+                EXPECT_LE(*most, (height + 199) / 200);
+            }
             // the presented picture on screen at this GIF frame's start, give or take half a centisecond
             bool found = false;
             for (std::size_t m = k; m < ref.shown.size() && !found; ++m) {
