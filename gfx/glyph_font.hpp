@@ -15,6 +15,10 @@ namespace kivo {
 inline constexpr std::size_t kGlyphFontBytes = 64000;
 using GlyphFont = std::array<std::uint8_t, kGlyphFontBytes>;
 
+// The rows of the frame that the ticker at row 0 draws in: its 16-pixel
+// glyphs and the 4 pixels the current one stands lower.
+inline constexpr int kTickerRows = 20;
+
 // The characters of the pattern that the ticker shows, 1-based: first..last,
 // the one at lowered drawn 4 pixels lower. Empty (last 0) when there is none.
 struct TickerWindow {

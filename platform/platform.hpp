@@ -75,6 +75,11 @@ public:
     virtual void LeaveGraphicsMode() = 0;
     virtual void WaitRetrace() = 0;
     virtual void Present(const FrameBuffer& frame) = 0;
+    // What the pattern strip of the frame being drawn shows: its characters
+    // in view, the index of the one being thrown among them (-1 for none),
+    // and whether "REVERSE" is drawn. For displays that show the strip as
+    // text; the others ignore it.
+    virtual void ShowTicker(std::string_view /*visibleText*/, int /*highlighted*/, bool /*reverse*/) {}
 
     // Memory: can a block of this many bytes still be obtained? The program
     // holds its two 64,000-byte blocks itself; hosts may refuse (tests do).

@@ -31,6 +31,20 @@ void PollKey(Program& program) {
     sim.lastKey = key ? UpperChar(*key) : kEsc;
 }
 
+// Tells the host what the ticker just drew, for displays that show it as text.
+void ShowTicker(Program& program) {
+    const SimState& sim = program.sim;
+    const TickerWindow window = TickerWindowOf(program.pattern, sim.pos, sim.len);
+    std::string_view visible;
+    int highlighted = -1;
+    if (window.last > 0) {
+        visible = std::string_view(program.pattern).substr(window.first - 1, window.last - window.first + 1);
+        if (window.lowered >= window.first && window.lowered <= window.last)
+            highlighted = static_cast<int>(window.lowered - window.first);
+    }
+    program.platform.ShowTicker(visible, highlighted, sim.reverse == 1);
+}
+
 }  // namespace
 
 void StartAnimation(Program& program) {
@@ -60,6 +74,7 @@ bool RunFrame(Program& program) {
 
     DrawText(frame, font, 0, 0, program.pattern, 1, sim.pos, sim.len);
     if (sim.reverse == 1) DrawText(frame, font, 208, 186, "REVERSE", 0);
+    ShowTicker(program);
 
     // The counter is compared by remainder, so a lowered divisor lets it stand
     // above the divisor for a few frames.

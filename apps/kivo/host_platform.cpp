@@ -112,6 +112,10 @@ void HostPlatform::Present(const FrameBuffer& frame) {
     if (display_) display_->Present(frame);
 }
 
+void HostPlatform::ShowTicker(std::string_view visibleText, int highlighted, bool reverse) {
+    if (display_) display_->ShowTicker(visibleText, highlighted, reverse);
+}
+
 bool HostPlatform::CanObtainBlock(std::size_t bytes) {
     void* block = std::malloc(bytes);
     if (!block) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "gfx/frame_buffer.hpp"
 #include "hosts/common/key_buffer.hpp"
@@ -22,6 +23,9 @@ public:
     virtual void PumpEvents(KeyBuffer& keys) = 0;
     // True when this display is itself a source of keys (a window).
     virtual bool ProvidesKeys() const = 0;
+    // What the pattern strip shows (Platform::ShowTicker), for a display that
+    // can show it as text.
+    virtual void ShowTicker(std::string_view /*visibleText*/, int /*highlighted*/, bool /*reverse*/) {}
 };
 
 }  // namespace kivo

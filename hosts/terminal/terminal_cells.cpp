@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "gfx/glyph_font.hpp"
+#include "platform/cp437.hpp"
+
 namespace kivo {
 
 namespace {
@@ -194,6 +197,79 @@ void CellRenderer::Layout(int termColumns, int termRows) {
     columnSpans_ = spans(picture_.columns * samplesAcross_, kScreenWidth);
     rowSpans_ = spans(picture_.rows * samplesDown_, kScreenHeight);
     cells_.assign(static_cast<std::size_t>(picture_.columns) * static_cast<std::size_t>(picture_.rows), 0);
+    text_.assign(cells_.size(), 0);
+    rowText_.assign(static_cast<std::size_t>(picture_.rows), 0);
+    rowHadText_.assign(static_cast<std::size_t>(picture_.rows), 0);
+}
+
+bool CellRenderer::StripUnreadable(const CellPicture& picture) {
+    return static_cast<long long>(picture.columns) * picture.rows < kReadableStripCells;
+}
+
+void CellRenderer::SetTicker(std::string_view cp437Text, int highlighted, bool reverse) {
+    tickerText_.assign(cp437Text);
+    tickerHighlighted_ = highlighted;
+    tickerReverse_ = reverse;
+    tickerKnown_ = true;
+}
+
+namespace {
+
+// Where "REVERSE" stands in the frame, and where the ticker is.
+constexpr int kReverseLeft = 208;
+constexpr int kReverseTop = 186;
+constexpr int kReverseMiddle = kReverseTop + 8;
+constexpr std::string_view kReverseText = "REVERSE";
+constexpr std::string_view kPausedText = "PAUSED";
+
+}  // namespace
+
+void CellRenderer::LayOutText() {
+    std::fill(rowText_.begin(), rowText_.end(), std::uint8_t{0});
+    const bool asText = stripAsText_;
+    const auto put = [&](int row, int column, std::string_view text, int highlighted) {
+        for (std::size_t k = 0; k < text.size() && column + static_cast<int>(k) < picture_.columns; ++k) {
+            const auto code = static_cast<std::uint8_t>(text[k]);
+            const std::uint32_t reverse = static_cast<int>(k) == highlighted ? 0x100u : 0u;
+            text_[static_cast<std::size_t>(row * picture_.columns + column) + k] =
+                kTextCell | reverse | (code < 32 ? std::uint32_t{' '} : code);
+        }
+    };
+    const auto clearRow = [&](int row) {
+        std::fill_n(text_.begin() + static_cast<std::ptrdiff_t>(row) * picture_.columns, picture_.columns,
+                    kTextCell | ' ');
+        rowText_[static_cast<std::size_t>(row)] = 1;
+    };
+    const auto pictureRow = [&](int row) {
+        std::fill_n(text_.begin() + static_cast<std::ptrdiff_t>(row) * picture_.columns, picture_.columns, 0u);
+    };
+    if (asText) {
+        clearRow(0);
+        put(0, 0, tickerText_, tickerHighlighted_);
+    } else {
+        pictureRow(0);
+    }
+    if (paused_) {
+        rowText_[0] = 1;
+        put(0, std::max(0, picture_.columns - static_cast<int>(kPausedText.size())), kPausedText, -1);
+    }
+    if (asText && tickerReverse_ && picture_.rows > 1) {
+        const int row = std::clamp(kReverseMiddle * picture_.rows / kScreenHeight, 1, picture_.rows - 1);
+        pictureRow(row);
+        rowText_[static_cast<std::size_t>(row)] = 1;
+        put(row, kReverseLeft * picture_.columns / kScreenWidth, kReverseText, -1);
+    }
+}
+
+void CellRenderer::PutText(std::string& out, std::uint32_t key) {
+    const bool reverse = (key & 0x100u) != 0;
+    if (fg_ != kDefault || bg_ != kDefault || reverseVideo_ != reverse) {
+        out += reverse ? "\x1b[0;7m" : "\x1b[0m";
+        fg_ = bg_ = kDefault;
+        reverseVideo_ = reverse;
+    }
+    const char code = static_cast<char>(key & 0xFFu);
+    AppendCp437AsUtf8(out, std::string_view(&code, 1));
 }
 
 // The colour that stands for a block of source pixels: the most frequent
@@ -333,6 +409,10 @@ void CellRenderer::MoveTo(std::string& out, int column, int row) {
 }
 
 void CellRenderer::SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg) {
+    if (reverseVideo_) {
+        out += "\x1b[27m";
+        reverseVideo_ = false;
+    }
     const bool fgChange = needFg && fg != fg_;
     const bool bgChange = bg != bg_;
     if (!fgChange && !bgChange) return;
@@ -359,30 +439,60 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
         // the clear takes the default colours, so the margins stay the terminal's own
         out += "\x1b[0m\x1b[2J";
         fg_ = bg_ = kUnknown;
+        reverseVideo_ = false;
         cursorColumn_ = cursorRow_ = -1;
         valid_ = true;
     }
+    stripAsText_ = tickerKnown_ && StripUnreadable(picture_);
+    LayOutText();
+    // what stands as text is left out of the picture
+    const FrameBuffer* source = &frame;
+    if (stripAsText_) {
+        shown_ = frame;
+        std::fill_n(shown_.pixels.begin(), kTickerRows * kScreenWidth, std::uint8_t{0});
+        if (tickerReverse_) {
+            for (int y = kReverseTop; y < kScreenHeight; ++y)
+                std::fill_n(shown_.pixels.begin() + y * kScreenWidth + kReverseLeft, kScreenWidth - kReverseLeft,
+                            std::uint8_t{0});
+        }
+        source = &shown_;
+    }
+    const FrameBuffer& picture = *source;
     for (int r = 0; r < picture_.rows; ++r) {
         const Span& topRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r)];
         const Span& bottomRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r + samplesDown_ - 1)];
-        // a band of source rows that did not change since the last picture holds no changed cell
-        if (!full) {
+        const auto row = static_cast<std::size_t>(r);
+        const bool textRow = rowText_[row] != 0;
+        // a band of source rows that did not change since the last picture
+        // holds no changed cell, unless text stands in it now or stood there
+        if (!full && !textRow && !rowHadText_[row]) {
             const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
             const auto bandEnd = static_cast<std::size_t>(bottomRows.end * kScreenWidth);
-            if (std::equal(frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
-                           frame.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
+            if (std::equal(picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
+                           picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
                            previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
                 continue;
         }
+        rowHadText_[row] = textRow ? 1 : 0;
         for (int c = 0; c < picture_.columns; ++c) {
-            const Cell cell = ChooseCell(frame, c, r);
-            const std::uint32_t key = std::uint32_t{cell.fg} << 16 | std::uint32_t{cell.bg} << 8 | cell.shape;
-            std::uint32_t& last = cells_[static_cast<std::size_t>(r * picture_.columns + c)];
+            const auto at = static_cast<std::size_t>(r * picture_.columns + c);
+            const std::uint32_t text = textRow ? text_[at] : 0;
+            Cell cell{};
+            std::uint32_t key = text;
+            if (text == 0) {
+                cell = ChooseCell(picture, c, r);
+                key = std::uint32_t{cell.fg} << 16 | std::uint32_t{cell.bg} << 8 | cell.shape;
+            }
+            std::uint32_t& last = cells_[at];
             if (!full && last == key) continue;
             last = key;
             const int column = picture_.left + c;
             MoveTo(out, column, picture_.top + r);
-            PutCell(out, cell);
+            if (text != 0) {
+                PutText(out, text);
+            } else {
+                PutCell(out, cell);
+            }
             // at the last column the cursor stays put (or wraps): no longer known
             if (column + 1 >= termColumns_) {
                 cursorColumn_ = cursorRow_ = -1;
@@ -391,7 +501,7 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
             }
         }
     }
-    previous_ = frame;
+    previous_ = picture;
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/frame_buffer.hpp"
@@ -59,6 +60,10 @@ CellColours ChooseCellColours(const char* colorterm);
 // the first 16 colours are the terminal theme's and vary from one to another.
 std::uint8_t NearestXtermColour(Rgb rgb);
 
+// Below one cell for every 4 x 4 pixels of the frame (80 x 50 cells), the
+// pattern strip's 16-pixel glyphs cannot be read.
+inline constexpr int kReadableStripCells = kScreenWidth * kScreenHeight / 16;
+
 class CellRenderer {
 public:
     explicit CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette = VgaPalette,
@@ -72,6 +77,20 @@ public:
     // Forget the last picture and the terminal's colour and cursor state; the
     // next Render clears and redraws everything.
     void Invalidate() { valid_ = false; }
+
+    // What the pattern strip shows (the characters in view, the one being
+    // thrown, and "REVERSE"), for a picture too small to read it: then the top
+    // row shows the text in the terminal's own colours, the throw in reverse
+    // video, and the strip's pixels (and those of "REVERSE", which stands as
+    // text where the picture shows it) are left out of the picture. Until
+    // this is called the strip is always the picture's own.
+    void SetTicker(std::string_view cp437Text, int highlighted, bool reverse);
+    // "PAUSED" at the right end of the top row while paused.
+    void SetPaused(bool paused) { paused_ = paused; }
+    // True when a picture of this size is too small to read the strip.
+    static bool StripUnreadable(const CellPicture& picture);
+    // True when the last Render showed the strip as text.
+    bool StripAsText() const { return stripAsText_; }
 
     const CellPicture& Picture() const { return picture_; }
     CellColours Colours() const { return colours_; }
@@ -93,6 +112,9 @@ private:
     std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
     Cell ChooseCell(const FrameBuffer& frame, int c, int r);
     void PutCell(std::string& out, const Cell& cell);
+    // The text cells of the picture's rows (0 where the picture shows).
+    void LayOutText();
+    void PutText(std::string& out, std::uint32_t key);
     void MoveTo(std::string& out, int column, int row);
     void SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg);
 
@@ -113,9 +135,25 @@ private:
     std::vector<Span> rowSpans_;     // source rows of each sample row
     std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
     FrameBuffer previous_;              // the frame of the last picture
+    FrameBuffer shown_;                 // the frame without what stands as text
+
+    // Text cells: kTextCell | reverse << 8 | CP437 code, per picture cell of
+    // the rows that hold text; rowText_ marks those rows, this time and last.
+    static constexpr std::uint32_t kTextCell = 0x80000000u;
+    std::string tickerText_;
+    int tickerHighlighted_ = -1;
+    bool tickerReverse_ = false;
+    bool tickerKnown_ = false;
+    bool stripAsText_ = false;
+    bool paused_ = false;
+    std::vector<std::uint32_t> text_;
+    std::vector<std::uint8_t> rowText_;
+    std::vector<std::uint8_t> rowHadText_;
+    bool reverseVideo_ = false;  // the terminal draws in reverse video now
 
     // what the terminal holds now; unknown after Invalidate
     static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kDefault = 0xFFFFFFFEu;  // the terminal's own colours
     std::uint32_t fg_ = kUnknown;
     std::uint32_t bg_ = kUnknown;
     int cursorColumn_ = -1;

@@ -46,6 +46,10 @@ public:
     void PumpEvents(KeyBuffer&) override {}
     bool ProvidesKeys() const override { return false; }
 
+    void ShowTicker(std::string_view visibleText, int highlighted, bool reverse) override {
+        renderer_.SetTicker(visibleText, highlighted, reverse);
+    }
+
 private:
     TerminalConsole& console_;
     CellRenderer renderer_;

@@ -110,7 +110,7 @@ screen_is() {  # screen_is alternate|main: the pane's screen and its cursor
 # foreground when the test says so.
 cat >"$work/run.sh" <<EOF
 # the checks read half-block cells; the quadrants have a section of their own
-export KIVO_CELLS=halves
+export KIVO_CELLS=\${CELLS-halves}
 stty -g >"$work/before"
 cd "$KIVO_SOURCE_DIR/data" || exit 1
 set -m
@@ -143,9 +143,9 @@ white=255,255,255
 [ "$(cells "$work/a" count 8 71 2 2 $white lower)" -ge 56 ] || fail "top line: too few white cells"
 [ "$(cells "$work/a" lit 0 7 0 23)" -eq 0 ] && [ "$(cells "$work/a" lit 72 79 0 23)" -eq 0 ] \
     && pass "the picture is centred with blank margins" || fail "something drawn in the margins"
-# the ticker "531" covers pixel columns 0-47: cells 8-17
-[ "$(cells "$work/a" lit 8 17 0 1)" -gt 0 ] && pass "the ticker is drawn at the top left" \
-    || fail "no ticker in cells 8-17 of rows 0-1"
+# too small to read the ticker's glyphs: "531" stands as text from the picture's left
+screen | head -1 | grep -q '^        531 *$' && pass "the ticker stands as text at the top left" \
+    || fail "the top row reads '$(screen | head -1)'"
 [ "$(cells "$work/a" lit 18 71 0 1)" -eq 0 ] || fail "something right of the ticker in rows 0-1"
 
 # the balls move
@@ -295,5 +295,43 @@ if wait_file "$work/after" && screen_is main && cmp -s "$work/before" "$work/aft
 else
     fail "after Ctrl-C: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
 fi
+
+# --- quadrants (the default), the strip as text at 80 x 24, its picture at 200 x 60
+rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
+open_pane 80 24 "$clean_env CELLS= TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 bash $work/run.sh"
+start_pattern 97531 || fail "the dialogs of 97531"
+# the top row reads the pattern as text from the picture's left (column 8)
+for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q '^        97531 *$' && break; sleep 0.1; done
+if screen | head -1 | grep -q '^        97531 *$'; then pass "80 x 24: the pattern reads as text on the top row"; else
+    fail "80 x 24: the top row reads '$(screen | head -1)'"; fi
+# exactly one character, the throw in progress, in reverse video; it moves on
+highlighted() { tm capture-pane -t kivo -e -p | head -1 | perl -ne 'print "$1\n" if /\e\[[0-9;]*7m(.)/'; }
+seen=""
+for ((i = 0; i < 40; i++)); do seen+=$(highlighted); sleep 0.05; done
+if [ "$(printf '%s' "$seen" | fold -w1 | sort -u | tr -d '\n')" = 13579 ]; then
+    pass "the throw in progress is highlighted, and the highlight moves along the pattern"
+else
+    fail "highlights seen: '$seen'"
+fi
+# the picture below is drawn in quadrant cells, balls as blobs of their own colours
+tm capture-pane -t kivo -p | sed -n '3,22p' | perl -CS -ne '$n++ if /[\x{2596}-\x{259F}]/; END { exit !$n }' && pass "the picture uses quadrant cells" \
+    || fail "no quadrant cell in the picture"
+capture "$work/q"
+[ "$(cells "$work/q" lit 8 71 3 21 255,255,255)" -gt 0 ] && pass "the balls show their colours" || fail "no ball colours"
+# large enough again: the picture's own strip is back, no text
+tm resize-window -t kivo -x 200 -y 60
+for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q 97531 || break; sleep 0.1; done
+capture "$work/big"
+if ! screen | head -1 | grep -q 97531 && [ "$(cells "$work/big" lit 20 179 0 3)" -gt 20 ]; then
+    pass "200 x 60: the picture's own strip is back"
+else
+    fail "200 x 60: top row '$(screen | head -1)', strip cells $(cells "$work/big" lit 20 179 0 3)"
+fi
+tm resize-window -t kivo -x 80 -y 24
+for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q 97531 && break; sleep 0.1; done
+screen | head -1 | grep -q '^        97531 *$' && pass "80 x 24 again: the text is back" || fail "no text after the size came back"
+keys Escape
+wait_for "Thank's for using KIVO." && pass "ESC gives the farewell" || fail "ESC: no farewell"
+tm kill-session -t kivo
 
 finish

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/glyph_font.hpp"
 #include "sim/flight.hpp"
 #include "sim/frame_loop.hpp"
 #include "sim/launch.hpp"
@@ -354,6 +355,44 @@ TEST(FrameLoop, ShownPictureIsThePreviousSceneUnderThisTicker) {
     EXPECT_EQ(third.pixels[static_cast<std::size_t>(100 * kScreenWidth + 165)], 15);  // its centre line
     // the glyphs of the ticker sit above the top line
     EXPECT_EQ(CountColour(third, 5, 0), CountColour(first, 5, 0));
+}
+
+// The strip as text is the ticker's own: the characters it draws, the one it
+// lowers, and "REVERSE" when it draws that, frame by frame, also while the
+// window scrolls along a pattern longer than 20 characters.
+TEST(FrameLoop, ShownTickerIsWhatTheTickerDraws) {
+    const std::string pattern = "5313!5315313!53153135315313531";  // 30 characters
+    test::SimRig rig(pattern, 3, 2);
+    rig.LoadFont();
+    rig.sim().presentDivisor = 1;  // every frame is shown
+    StartAnimation(rig.program);
+    const GlyphFont& font = *rig.program.glyphFont;
+    std::size_t scrolled = 0, reversed = 0;
+    for (int f = 0; f < 2000; ++f) {
+        rig.fake.tickers.clear();
+        ASSERT_FALSE(RunFrame(rig.program));
+        ASSERT_EQ(rig.fake.tickers.size(), 1u) << "frame " << f;
+        const auto& shown = rig.fake.tickers[0];
+        ASSERT_LE(shown.text.size(), 20u);
+        ASSERT_GE(shown.highlighted, 0);
+        ASSERT_LT(shown.highlighted, static_cast<int>(shown.text.size()));
+        // the strip drawn character by character from what was shown
+        FrameBuffer expected;
+        for (std::size_t k = 0; k < shown.text.size(); ++k)
+            DrawText(expected, font, static_cast<int>(16 * k), static_cast<int>(k) == shown.highlighted ? 4 : 0,
+                     shown.text.substr(k, 1), 0);
+        const FrameBuffer& presented = rig.fake.lastPresented;
+        ASSERT_TRUE(std::equal(presented.pixels.begin(), presented.pixels.begin() + kTickerRows * kScreenWidth,
+                               expected.pixels.begin()))
+            << "frame " << f << ": " << shown.text << " at " << shown.highlighted;
+        ASSERT_EQ(shown.reverse, presented.pixels[static_cast<std::size_t>(190 * kScreenWidth + 210)] != 0) << f;
+        ASSERT_NE(pattern.find(shown.text), std::string::npos) << "a piece of the pattern";
+        scrolled += shown.text != pattern.substr(0, 20);
+        reversed += shown.reverse;
+    }
+    EXPECT_GT(scrolled, 0u) << "the window moved along the pattern";
+    EXPECT_GT(reversed, 0u);
+    EXPECT_LT(reversed, 2000u);
 }
 
 }  // namespace

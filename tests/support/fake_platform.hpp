@@ -60,6 +60,12 @@ public:
     FrameBuffer lastPresented;  // the picture of the latest Present
     std::vector<std::uint16_t> pauses;
     std::vector<std::string> errors;  // lines for standard error
+    struct TickerShown {
+        std::string text;
+        int highlighted;
+        bool reverse;
+    };
+    std::vector<TickerShown> tickers;  // every ShowTicker, in order
 
     // --- Platform ---
     void ClearScreen() override;
@@ -75,6 +81,9 @@ public:
     void LeaveGraphicsMode() override;
     void WaitRetrace() override;
     void Present(const FrameBuffer& frame) override;
+    void ShowTicker(std::string_view visibleText, int highlighted, bool reverse) override {
+        tickers.push_back({std::string(visibleText), highlighted, reverse});
+    }
     bool CanObtainBlock(std::size_t bytes) override;
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
     void ReportError(std::string_view line) override { errors.emplace_back(line); }

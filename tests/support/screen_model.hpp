@@ -14,6 +14,7 @@ struct ModelCell {
     std::string glyph = " ";
     std::string fg = "default";  // "2;r;g;b", "5;n" or "default"
     std::string bg = "default";
+    bool reverse = false;  // drawn in reverse video
     bool operator==(const ModelCell&) const = default;
 };
 
@@ -32,9 +33,12 @@ public:
             } else if (const std::size_t length = BlockGlyphLength(bytes.substr(i)); length > 0) {
                 Put(std::string(bytes.substr(i, length)));
                 i += length;
-            } else if (ch == ' ') {
-                Put(" ");
+            } else if (ch >= ' ' && ch < 0x7F) {
+                Put(std::string(1, static_cast<char>(ch)));
                 i += 1;
+            } else if (const std::size_t text = TextGlyphLength(bytes.substr(i)); text > 0) {
+                Put(std::string(bytes.substr(i, text)));
+                i += text;
             } else {
                 faults.push_back("unexpected byte " + std::to_string(ch));
                 i += 1;
@@ -63,6 +67,16 @@ private:
         return 0;
     }
 
+    // Any other character of two or three bytes (text of the pattern strip).
+    static std::size_t TextGlyphLength(std::string_view bytes) {
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+        const std::size_t length = at(0) >= 0xC2 && at(0) <= 0xDF ? 2 : at(0) >= 0xE0 && at(0) <= 0xEF ? 3 : 0;
+        if (length == 0 || bytes.size() < length) return 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((at(k) & 0xC0) != 0x80) return 0;
+        return length;
+    }
+
     void Put(const std::string& glyph) {
         if (cursorColumn_ < 0 || cursorRow_ < 0 || cursorColumn_ >= columns_ || cursorRow_ >= rows_ || pendingWrap_) {
             faults.push_back("write at an unknown or wrapping cursor position");
@@ -73,6 +87,7 @@ private:
         cell.bg = bg_;
         // a blank shows no foreground: keep it out of the comparison
         cell.fg = cell.glyph == " " ? "default" : fg_;
+        cell.reverse = reverse_;
         ++written;
         if (cursorColumn_ + 1 == columns_) {
             pendingWrap_ = true;
@@ -131,11 +146,19 @@ private:
     void Sgr(const std::vector<int>& n) {
         if (n.empty() || (n.size() == 1 && n[0] == 0)) {
             fg_ = bg_ = "default";
+            reverse_ = false;
             return;
         }
         ++colourChanges;
         std::size_t k = 0;
         while (k < n.size()) {
+            if (n[k] == 0 || n[k] == 7 || n[k] == 27) {
+                if (n[k] == 0) fg_ = bg_ = "default";
+                if (n[k] == 27 && !reverse_) faults.push_back("reverse video ended where it was off");
+                reverse_ = n[k] == 7;
+                ++k;
+                continue;
+            }
             if ((n[k] == 38 || n[k] == 48) && k + 1 < n.size()) {
                 std::string value;
                 std::size_t count = n[k + 1] == 2 ? 4 : 2;
@@ -160,6 +183,7 @@ private:
     bool pendingWrap_ = false;
     std::string fg_ = "default";
     std::string bg_ = "default";
+    bool reverse_ = false;
 };
 
 }  // namespace kivo::test

@@ -412,5 +412,124 @@ TEST(CellShapes, FromTheTerminalAndTheLocale) {
     }
 }
 
+// The frame with something in every part the strip as text leaves out: a
+// glyph-like block in the ticker's rows and one where "REVERSE" stands.
+FrameBuffer StripFrame() {
+    FrameBuffer frame = KnownFrame();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 80; ++x) Set(frame, x, y, kGreen);
+    for (int y = 186; y < 200; ++y)
+        for (int x = 208; x < 320; ++x) Set(frame, x, y, kRed);
+    return frame;
+}
+
+std::string RowText(const ScreenModel& model, int row, int from, int count) {
+    std::string text;
+    for (int c = from; c < from + count; ++c) text += model.At(c, row).glyph;
+    return text;
+}
+
+TEST(CellRenderer, SmallTerminalsShowTheStripAsText) {
+    const auto palette = TestPalette();
+    const std::string black = True(palette[0]), white = True(palette[kWhite]), red = True(palette[kRed]);
+    for (const CellShapes shapes : {CellShapes::HalfBlocks, CellShapes::Quadrants}) {
+        CellRenderer renderer(CellColours::TrueColour, palette, shapes);
+        renderer.SetTicker("97531", 4, false);
+        ScreenModel model(80, 24);
+        model.Feed(renderer.Render(StripFrame(), 80, 24));
+        ExpectNoFaults(model);
+        EXPECT_TRUE(renderer.StripAsText());
+        // the picture's columns 8-71: the text from its left, in the terminal's own colours
+        EXPECT_EQ(RowText(model, 0, 8, 64), "97531" + std::string(59, ' '));
+        for (int c = 8; c < 13; ++c) {
+            EXPECT_EQ(model.At(c, 0).fg, "default");
+            EXPECT_EQ(model.At(c, 0).bg, "default");
+            EXPECT_EQ(model.At(c, 0).reverse, c == 12) << "only the throw in progress is in reverse video";
+        }
+        // no smudge of the strip's pixels below it; the top line stays where it is
+        EXPECT_EQ(model.At(10, 1), (ModelCell{" ", "default", black}));
+        const ModelCell topLine =
+            shapes == CellShapes::HalfBlocks ? Half(black, white) : ModelCell{Utf8(U'\u2584'), white, black};
+        EXPECT_EQ(model.At(10, 2), topLine);
+        // "REVERSE" is not shown, so its corner of the picture is
+        EXPECT_EQ(model.At(8 + 50, 23).bg, red);
+
+        // REVERSE as text where the picture has it (pixel column 208 is picture
+        // column 41), its pixels left out
+        renderer.SetTicker("97531!", 5, true);
+        model.Feed(renderer.Render(StripFrame(), 80, 24));
+        ExpectNoFaults(model);
+        EXPECT_EQ(RowText(model, 0, 8, 7), "97531! ");
+        EXPECT_TRUE(model.At(13, 0).reverse);
+        EXPECT_FALSE(model.At(12, 0).reverse);
+        EXPECT_EQ(RowText(model, 23, 8 + 41, 7), "REVERSE");
+        EXPECT_EQ(model.At(8 + 50, 23), (ModelCell{" ", "default", black}));
+        EXPECT_EQ(model.At(8 + 50, 22), (ModelCell{" ", "default", black}));
+
+        // the throw moves on: only the two cells whose highlight changed are written
+        renderer.SetTicker("97531!", 4, true);
+        model.Feed(renderer.Render(StripFrame(), 80, 24));
+        ExpectNoFaults(model);
+        EXPECT_EQ(model.written, 2);
+        EXPECT_TRUE(model.At(12, 0).reverse);
+    }
+}
+
+TEST(CellRenderer, LargeTerminalsShowThePicturesOwnStrip) {
+    const auto palette = TestPalette();
+    CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
+    renderer.SetTicker("97531", 4, true);
+    ScreenModel model(200, 60);
+    model.Feed(renderer.Render(StripFrame(), 200, 60));
+    ExpectNoFaults(model);
+    EXPECT_FALSE(renderer.StripAsText());
+    CellRenderer plain(CellColours::TrueColour, palette, CellShapes::Quadrants);
+    ScreenModel expected(200, 60);
+    expected.Feed(plain.Render(StripFrame(), 200, 60));
+    for (int r = 0; r < 60; ++r)
+        for (int c = 0; c < 200; ++c) ASSERT_EQ(model.At(c, r), expected.At(c, r)) << c << "," << r;
+    EXPECT_EQ(model.At(25, 0).bg, True(palette[kGreen]));
+
+    // smaller than one cell for every 4 x 4 pixels: text; large again: the strip is back
+    (void)renderer.Render(StripFrame(), 120, 40);
+    EXPECT_FALSE(renderer.StripAsText());  // 107 x 40 cells of 3 x 5 pixels
+    (void)renderer.Render(StripFrame(), 100, 30);
+    EXPECT_TRUE(renderer.StripAsText());  // 80 x 30 cells of 4 x 6.7 pixels
+    ScreenModel back(200, 60);
+    back.Feed(renderer.Render(StripFrame(), 200, 60));
+    EXPECT_FALSE(renderer.StripAsText());
+    EXPECT_EQ(back.At(25, 0).bg, True(palette[kGreen]));
+}
+
+TEST(CellRenderer, PausedStandsAtTheEndOfTheTopRow) {
+    const auto palette = TestPalette();
+    struct Case {
+        int columns, rows;
+        bool ticker;
+    };
+    for (const Case c : {Case{80, 24, true}, Case{200, 60, true}, Case{80, 24, false}}) {
+        CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
+        if (c.ticker) renderer.SetTicker("531", 0, false);
+        ScreenModel model(c.columns, c.rows);
+        const FrameBuffer frame = StripFrame();
+        model.Feed(renderer.Render(frame, c.columns, c.rows));
+        const CellPicture picture = renderer.Picture();
+        renderer.SetPaused(true);
+        model.Feed(renderer.Render(frame, c.columns, c.rows));
+        ExpectNoFaults(model);
+        EXPECT_EQ(model.written, 6) << c.columns << "x" << c.rows;
+        EXPECT_EQ(RowText(model, 0, picture.left + picture.columns - 6, 6), "PAUSED");
+        // resumed: the top row is as it was
+        renderer.SetPaused(false);
+        model.Feed(renderer.Render(frame, c.columns, c.rows));
+        ExpectNoFaults(model);
+        CellRenderer fresh(CellColours::TrueColour, palette, CellShapes::Quadrants);
+        if (c.ticker) fresh.SetTicker("531", 0, false);
+        ScreenModel expected(c.columns, c.rows);
+        expected.Feed(fresh.Render(frame, c.columns, c.rows));
+        for (int col = 0; col < c.columns; ++col) ASSERT_EQ(model.At(col, 0), expected.At(col, 0)) << col;
+    }
+}
+
 }  // namespace
 }  // namespace kivo
