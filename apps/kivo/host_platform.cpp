@@ -12,7 +12,14 @@
 
 namespace kivo {
 
-HostPlatform::HostPlatform(HostOptions options) : options_(options) {}
+HostPlatform::HostPlatform(HostOptions options) : options_(options) {
+    // typed patterns are kept; lines that come from a file or a pipe are not
+    if (console_.InputIsTerminal()) history_.emplace(PatternHistory::DefaultPath(std::getenv));
+}
+
+void HostPlatform::RememberPattern(const Cp437Text& pattern) {
+    if (history_) history_->Add(pattern);
+}
 
 bool HostPlatform::OpenWindow() {
     if (!displayChosen_) {
@@ -46,6 +53,13 @@ void HostPlatform::WriteLineEnd() { console_.WriteLineEnd(); }
 
 std::optional<Cp437Text> HostPlatform::ReadLine() {
     return console_.ReadLine(keys_, [this] { Pump(); });
+}
+
+std::optional<Cp437Text> HostPlatform::ReadPatternLine() {
+    if (!history_) return ReadLine();
+    std::optional<Cp437Text> line = console_.ReadLine(keys_, [this] { Pump(); }, &history_->Entries());
+    if (line) history_->Add(*line);
+    return line;
 }
 
 std::optional<std::uint8_t> HostPlatform::GetKey() {

@@ -13,6 +13,7 @@
 #include "hosts/common/key_buffer.hpp"
 #include "platform/platform.hpp"
 #include "hosts/common/retrace_clock.hpp"
+#include "hosts/terminal/line_history.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 
 namespace kivo {
@@ -34,6 +35,9 @@ public:
     void WriteText(std::string_view text) override;
     void WriteLineEnd() override;
     std::optional<Cp437Text> ReadLine() override;
+    // The pattern prompt: with the history of earlier patterns where the
+    // input is a terminal.
+    std::optional<Cp437Text> ReadPatternLine() override;
     std::optional<std::uint8_t> GetKey() override;
     bool KeyWaiting() override;
     void StartTone(std::uint16_t hz) override;
@@ -51,6 +55,8 @@ public:
     // Opens the window now, before the first animation needs it (--window has
     // to know at the start that there is one); false when there is none.
     bool OpenWindow();
+    // A pattern taken at the prompt without being typed (from the command line).
+    void RememberPattern(const Cp437Text& pattern);
 
 private:
     void Pump();
@@ -59,6 +65,7 @@ private:
 
     HostOptions options_;
     TerminalConsole console_;
+    std::optional<PatternHistory> history_;  // none where the input is no terminal
     KeyBuffer keys_;
     RetraceClock retrace_;
     bool displayChosen_ = false;

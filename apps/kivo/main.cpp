@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     if (options.left) lines.left = kivo::TypedLine(*options.left);
     lines.start = options.start;
     kivo::ScriptedAnswers platform(*host, lines);
+    platform.onPattern = [&host](const kivo::Cp437Text& pattern) { host->RememberPattern(pattern); };
     kivo::Program program(platform);
     return kivo::RunProgram(program);
 }

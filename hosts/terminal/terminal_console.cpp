@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/terminal/line_editor.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
 #include "hosts/terminal/terminal_write.hpp"
 #include "platform/cp437.hpp"
@@ -187,18 +188,23 @@ void TerminalConsole::EraseLast() {
 
 void TerminalConsole::RedrawLine() {
     if (!escapes_ || graphics_) return;
+    ++redraws_;
     out_ += "\r\x1b[K";
     AppendCp437AsUtf8(out_, line_);
     lineLength_ = line_.size();
     afterErase_ = false;
 }
 
-std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::function<void()>& pump) {
+std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::function<void()>& pump,
+                                                   const std::vector<Cp437Text>* history) {
     Cp437Text typed;
     for (;;) {
         pump();
         while (const std::optional<std::uint8_t> key = keys.Pop()) {
             const std::uint8_t code = *key;
+            if (history && escapes_ && (code == 0 || code == LineEditor::kCtrlD)) {
+                return EditLine(keys, pump, *history, std::move(typed), code);
+            }
             if (code == 0) {
                 keys.Pop();  // a key without a character: its scan code goes too
                 continue;

@@ -52,7 +52,12 @@ public:
     void WriteLineEnd();
     // Echoed line editing; keys come through the keyboard buffer. Empty
     // optional when the input ends before Enter. `pump` runs while waiting.
-    std::optional<Cp437Text> ReadLine(KeyBuffer& keys, const std::function<void()>& pump);
+    // With a `history` (oldest first; the pattern prompt's) and a terminal
+    // that takes escape sequences, the editing keys of LineEditor work too:
+    // the first of them hands the line over to EditLine. A line typed
+    // without them is echoed and read exactly as without a history.
+    std::optional<Cp437Text> ReadLine(KeyBuffer& keys, const std::function<void()>& pump,
+                                      const std::vector<Cp437Text>* history = nullptr);
 
     // Reads what the terminal has sent, without waiting, and decodes it into
     // the buffer (Ctrl-C ends the program with code 130).
@@ -95,6 +100,13 @@ private:
     void Echo(std::uint8_t code);
     void EraseLast();
     void RedrawLine();
+    // The line from the first editing key on (console_line_editing.cpp):
+    // `typed` so far, `first` the key that began the editing.
+    std::optional<Cp437Text> EditLine(KeyBuffer& keys, const std::function<void()>& pump,
+                                      const std::vector<Cp437Text>& history, Cp437Text typed, std::uint8_t first);
+    // Shows `text` after the `start` characters of the line before it, with
+    // the cursor before character `cursor` of it.
+    void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor);
     int Columns() const;
     void WriteAll(std::string_view bytes);
 
@@ -122,6 +134,13 @@ private:
     Cp437Text line_;
     std::size_t lineLength_ = 0;
     bool afterErase_ = false;  // the cursor stands on the cell after the line, not past a full row
+    // While EditLine shows the line: where the terminal's cursor stands, in
+    // characters from the start of the line, and whether it waits past a
+    // full row; redraws counts RedrawLine's redraws (which leave the cursor
+    // at the line's end).
+    std::size_t editCursor_ = 0;
+    bool editCursorAtRowEnd_ = false;
+    std::size_t redraws_ = 0;
 };
 
 }  // namespace kivo

@@ -44,6 +44,8 @@ need_files() {
 
 # --- the work folder and the clean-ups --------------------------------------------
 work=$(mktemp -d)
+# the pattern history of the runs goes to the work folder, never the user's
+export XDG_STATE_HOME=$work/state
 cleanups=()
 # on_exit COMMAND: evaluated when the script ends, the latest registered first,
 # so what was started last is stopped first and the work folder goes last

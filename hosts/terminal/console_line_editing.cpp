@@ -1,0 +1,102 @@
+// The pattern prompt's line once an editing key is used: the line is shown
+// anew after every change, from where it began to its end, and the cursor put
+// where the editor says. Only terminals that take escape sequences get here.
+#include <string>
+
+#include "hosts/terminal/line_editor.hpp"
+#include "hosts/terminal/terminal_console.hpp"
+#include "platform/cp437.hpp"
+
+namespace kivo {
+
+namespace {
+
+std::string Csi(std::size_t count, char command) { return "\x1b[" + std::to_string(count) + command; }
+
+}  // namespace
+
+void TerminalConsole::ShowEdited(std::size_t start, std::string_view text, std::size_t cursor) {
+    const std::size_t width = static_cast<std::size_t>(Columns());
+    // from where the terminal's cursor stands to where the line began
+    const std::size_t row = editCursorAtRowEnd_ ? (editCursor_ - 1) / width : editCursor_ / width;
+    const std::size_t startRow = start / width;
+    if (row > startRow) out_ += Csi(row - startRow, 'A');
+    if (row < startRow) out_ += Csi(startRow - row, 'B');
+    out_ += '\r';
+    if (start % width > 0) out_ += Csi(start % width, 'C');
+    AppendCp437AsUtf8(out_, text);
+    const std::size_t end = start + text.size();
+    // past a full row the terminal waits on its last cell; go to the next
+    // row's start, so that what is erased next is only what lies after the line
+    if (!text.empty() && end % width == 0) out_ += "\r\n";
+    out_ += "\x1b[J";
+    const std::size_t at = start + cursor;
+    if (end / width > at / width) out_ += Csi(end / width - at / width, 'A');
+    if (end / width != at / width || at % width != end % width) {
+        out_ += '\r';
+        if (at % width > 0) out_ += Csi(at % width, 'C');
+    }
+    editCursor_ = at;
+    editCursorAtRowEnd_ = false;
+    // the line as a redraw after a stop writes it
+    line_.resize(std::min(line_.size(), start));
+    line_.append(text);
+    lineLength_ = end;
+}
+
+std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::function<void()>& pump,
+                                                   const std::vector<Cp437Text>& history, Cp437Text typed,
+                                                   std::uint8_t first) {
+    const std::size_t start = lineLength_ - typed.size();
+    const std::size_t width = static_cast<std::size_t>(Columns());
+    editCursor_ = lineLength_;
+    editCursorAtRowEnd_ = !afterErase_ && lineLength_ > 0 && lineLength_ % width == 0;
+    std::size_t redraws = redraws_;
+    LineEditor editor(history, std::move(typed));
+    std::optional<std::uint8_t> next = first;
+    for (;;) {
+        while (next || (next = keys.Pop())) {
+            const std::uint8_t code = *next;
+            next.reset();
+            LineEditor::Result result;
+            if (code == 0) {
+                const std::optional<std::uint8_t> scanCode = keys.Pop();
+                if (!scanCode) continue;
+                result = editor.Scan(*scanCode);
+            } else {
+                result = editor.Char(code);
+            }
+            if (redraws != redraws_) {
+                // a stop and continue wrote the line anew, the cursor after it
+                redraws = redraws_;
+                editCursor_ = lineLength_;
+                editCursorAtRowEnd_ = lineLength_ > 0 && lineLength_ % width == 0;
+            }
+            if (result == LineEditor::Result::Changed) ShowEdited(start, editor.Line(), editor.Cursor());
+            if (result != LineEditor::Result::Done) continue;
+            // Enter leaves the cursor where it would be after typing the
+            // line: a line that fills its last row is already on the next
+            if (editor.Cursor() != editor.Line().size() || editCursorAtRowEnd_) {
+                ShowEdited(start, editor.Line(), editor.Line().size());
+            }
+            const std::size_t end = start + editor.Line().size();
+            if (!editor.Line().empty() && end % width == 0) {
+                line_.clear();
+                lineLength_ = 0;
+                afterErase_ = false;
+            } else {
+                WriteLineEnd();
+            }
+            Flush();
+            return editor.Line();
+        }
+        if (InputEnded()) {
+            Flush();
+            return std::nullopt;
+        }
+        WaitInput(keys, std::chrono::milliseconds(-1));
+        pump();
+    }
+}
+
+}  // namespace kivo

@@ -1,0 +1,131 @@
+// The pattern prompt's line on a pseudo-terminal: a line typed without the
+// editing keys is echoed and read exactly as without a history; Up brings
+// back a pattern, the editing keys edit it, Ctrl-D on an empty line ends it
+// as Enter would, and a terminal without escape sequences keeps plain lines.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/terminal_console.hpp"
+
+namespace kivo {
+namespace {
+
+std::string Drain(int fd, int ms = 100) {
+    std::string got;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, ms) <= 0) return got;
+        char bytes[4096];
+        const ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n <= 0) return got;
+        got.append(bytes, static_cast<std::size_t>(n));
+    }
+}
+
+class HistoryPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+        setenv("TERM", "xterm", 1);
+    }
+    void TearDown() override {
+        console_.reset();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+    void Open() {
+        console_ = std::make_unique<TerminalConsole>(slave_, slave_);
+        (void)Drain(master_, 20);
+    }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The prompt, then the line read from `input`; what the terminal showed in `echo`.
+    std::optional<Cp437Text> Prompt(const std::string& input, const std::vector<Cp437Text>* history,
+                                    std::string& echo) {
+        console_->WriteText("KIVO-Siteswap : ");
+        Send(input);
+        std::optional<Cp437Text> line = console_->ReadLine(keys_, [this] { console_->PollInput(keys_); }, history);
+        echo = Drain(master_);
+        return line;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    KeyBuffer keys_;
+    std::unique_ptr<TerminalConsole> console_;
+};
+
+TEST_F(HistoryPty, APlainLineIsEchoedAndReadAsWithoutHistory) {
+    Open();
+    const std::vector<Cp437Text> history = {"441", "531"};
+    // typing, a typo taken back, control keys that type nothing, UTF-8
+    for (const std::string& input : {std::string("531\r"), std::string("\xc3\xa5" "5x\x7f" "3\t1\r"),
+                                    std::string("12\x7f\x7f\x7f" "3\r"), std::string("\r"),
+                                    std::string(130, '7') + "\r"}) {
+        std::string plainEcho;
+        std::string historyEcho;
+        const std::optional<Cp437Text> plain = Prompt(input, nullptr, plainEcho);
+        const std::optional<Cp437Text> withHistory = Prompt(input, &history, historyEcho);
+        EXPECT_EQ(plain, withHistory) << input;
+        EXPECT_EQ(plainEcho, historyEcho) << input;
+    }
+}
+
+TEST_F(HistoryPty, UpBringsBackAPatternAndTheKeysEditIt) {
+    Open();
+    const std::vector<Cp437Text> history = {"441", "531"};
+    std::string echo;
+    EXPECT_EQ(Prompt("\x1b[A\r", &history, echo), "531");
+    // the recalled line written after the prompt, the rest of the screen erased
+    EXPECT_EQ(echo, "KIVO-Siteswap : \r\x1b[16C531\x1b[J\r\n");
+    EXPECT_EQ(Prompt("\x1b[A\x1b[A\x1b[B\x1b[A\r", &history, echo), "441");
+    // Home, Del, End, Left, a character put in
+    EXPECT_EQ(Prompt("97531\x1b[H\x1b[3~\x1b[F\x1b[D" "4\r", &history, echo), "75341");
+    // the cursor ends behind the line, then Enter moves on
+    EXPECT_EQ(echo.substr(echo.size() - 2), "\r\n");
+    // the keypad's and the application mode's forms work the same
+    EXPECT_EQ(Prompt("3\x1bOD" "5\x1bOH" "!\r", &history, echo), "!53");
+}
+
+TEST_F(HistoryPty, CtrlDOnAnEmptyLineEndsItAsEnter) {
+    Open();
+    const std::vector<Cp437Text> history;
+    std::string echo;
+    EXPECT_EQ(Prompt("\x04", &history, echo), "");
+    EXPECT_EQ(echo, "KIVO-Siteswap : \r\n");
+    // in a line it is Del: nothing under the cursor at the end
+    EXPECT_EQ(Prompt("53\x04" "1\r", &history, echo), "531");
+    // without a history (the dialogs) it types nothing
+    EXPECT_EQ(Prompt("\x04" "3\r", nullptr, echo), "3");
+}
+
+TEST_F(HistoryPty, DumbTerminalKeepsPlainLines) {
+    setenv("TERM", "dumb", 1);
+    Open();
+    const std::vector<Cp437Text> history = {"531"};
+    std::string echo;
+    // no cursor movement to draw with: Up types nothing, the line is plain
+    EXPECT_EQ(Prompt("\x1b[A" "3\r", &history, echo), "3");
+    EXPECT_EQ(echo, "KIVO-Siteswap : 3\r\n");
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,159 @@
+// The pattern history's file: where it lives, what is kept, the 500-line
+// limit, the rename that writes it whole, and the silence when it fails.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/line_history.hpp"
+
+namespace kivo {
+namespace {
+
+class HistoryFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[] = "/tmp/kivo-history-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        top_ = folder;
+        path_ = top_ + "/state/kivo/history";
+    }
+    void TearDown() override { [[maybe_unused]] int rc = std::system(("rm -rf '" + top_ + "'").c_str()); }
+    std::string Read() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        DIR* dir = opendir((top_ + "/state/kivo").c_str());
+        if (!dir) return names;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+        return names;
+    }
+
+    std::string top_;
+    std::string path_;
+};
+
+TEST(HistoryPath, StateHomeOrTheHomeFolder) {
+    const auto path = [](std::map<std::string, std::string> vars) {
+        return PatternHistory::DefaultPath([&vars](const char* name) -> const char* {
+            const auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        });
+    };
+    EXPECT_EQ(path({{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}}), "/s/kivo/history");
+    EXPECT_EQ(path({{"HOME", "/h"}}), "/h/.local/state/kivo/history");
+    // an empty or relative XDG_STATE_HOME is no state folder
+    EXPECT_EQ(path({{"XDG_STATE_HOME", ""}, {"HOME", "/h"}}), "/h/.local/state/kivo/history");
+    EXPECT_EQ(path({{"XDG_STATE_HOME", "state"}, {"HOME", "/h"}}), "/h/.local/state/kivo/history");
+    EXPECT_EQ(path({}), std::nullopt);
+    EXPECT_EQ(path({{"HOME", "relative"}}), std::nullopt);
+}
+
+TEST_F(HistoryFile, KeptAcrossRunsInItsFolderMadeOnDemand) {
+    {
+        PatternHistory history(path_);
+        EXPECT_TRUE(history.Entries().empty());
+        history.Add("531");
+        history.Add("");     // empty lines are not kept
+        history.Add("3\x86");  // CP437 a-ring
+        history.Add("3\x86");  // nor a repeat of the latest
+        history.Add("531");
+        EXPECT_EQ(history.Entries(), (std::vector<Cp437Text>{"531", "3\x86", "531"}));
+    }
+    EXPECT_EQ(Read(), "531\n3\xc3\xa5\n531\n");  // UTF-8 in the file
+    struct stat info {};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // only the history in its folder: no temporary file left behind
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
+    PatternHistory next(path_);
+    EXPECT_EQ(next.Entries(), (std::vector<Cp437Text>{"531", "3\x86", "531"}));
+}
+
+TEST_F(HistoryFile, TwoRunsAtOnceBothKeepTheirPatterns) {
+    PatternHistory first(path_);
+    PatternHistory second(path_);
+    first.Add("3");
+    second.Add("441");
+    first.Add("97531");
+    EXPECT_EQ(Read(), "3\n441\n97531\n");
+    // each run walks its own patterns and those from before it started
+    EXPECT_EQ(first.Entries(), (std::vector<Cp437Text>{"3", "97531"}));
+}
+
+TEST_F(HistoryFile, AtMost500LinesTheNewestKept) {
+    {
+        PatternHistory history(path_);
+        for (int i = 1; i <= 503; ++i) history.Add(std::to_string(i));
+        ASSERT_EQ(history.Entries().size(), 500u);
+        EXPECT_EQ(history.Entries().front(), "4");
+    }
+    const std::string text = Read();
+    EXPECT_EQ(text.substr(0, 2), "4\n");
+    EXPECT_EQ(text.substr(text.size() - 4), "503\n");
+    // a longer file written by someone else is read to its last 500
+    std::string lines;
+    for (int i = 0; i < 600; ++i) lines += std::to_string(i) + "\n";
+    EXPECT_EQ(ParseHistory(lines).size(), 500u);
+    EXPECT_EQ(ParseHistory(lines).front(), "100");
+}
+
+TEST(HistoryText, OnlyWhatCouldHaveBeenTyped) {
+    // empty lines, control codes and characters without a CP437 byte go;
+    // a line longer than the prompt takes is cut
+    EXPECT_EQ(ParseHistory("531\n\n\t4\x1b[A41\r\n\xe2\x82\xac" "3\n\xff" "5\n" + std::string(130, '7')),
+              (std::vector<Cp437Text>{"531", "4[A41", "3", "5", std::string(126, '7')}));
+    EXPECT_EQ(FormatHistory({"531", "\x94"}), "531\n\xc3\xb6\n");
+}
+
+TEST_F(HistoryFile, FailuresAreSilentAndLeaveFilesAlone) {
+    // the history's place is a folder: nothing read, nothing written, no crash
+    ASSERT_EQ(std::system(("mkdir -p '" + path_ + "'").c_str()), 0);
+    {
+        PatternHistory history(path_);
+        history.Add("531");
+        EXPECT_EQ(history.Entries(), std::vector<Cp437Text>{"531"});  // still walked in this run
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    // no folder can be made where a file stands in the way
+    const std::string blocked = top_ + "/file/kivo/history";
+    ASSERT_EQ(std::system(("touch '" + top_ + "/file'").c_str()), 0);
+    PatternHistory nowhere(blocked);
+    nowhere.Add("3");
+    EXPECT_EQ(nowhere.Entries(), std::vector<Cp437Text>{"3"});
+    // none at all: this run only
+    PatternHistory none(std::nullopt);
+    none.Add("3");
+    EXPECT_EQ(none.Entries(), std::vector<Cp437Text>{"3"});
+}
+
+TEST_F(HistoryFile, AFileThatCannotBeReadIsNotReplaced) {
+    // a pipe where the history should be: not waited on, not replaced
+    ASSERT_EQ(std::system(("mkdir -p '" + top_ + "/state/kivo' && mkfifo '" + path_ + "'").c_str()), 0);
+    PatternHistory history(path_);
+    history.Add("3");
+    struct stat info {};
+    ASSERT_EQ(stat(path_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
+}
+
+}  // namespace
+}  // namespace kivo
