@@ -35,6 +35,6 @@ void Export(benchmark::State& state, const std::string& output) {
 }
 
 BENCHMARK_CAPTURE(Export, seconds_60_of_531_to_gif, std::string("gif"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(Export, seconds_60_of_531_to_png, std::string("png"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(Export, seconds_60_of_531_to_png, std::string("png"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "gfx/palette.hpp"
 #include "apps/kivo-export/kivo_export_files.hpp"
@@ -97,9 +98,11 @@ bool EncodePng(PngJob& job, PngFailure& failure, const FrameBuffer& frame) {
         palette[i] = png_color{c.r, c.g, c.b};
     }
     png_set_PLTE(job.png, job.info, palette, 256);
-    // indexed pictures of flat colour compress best unfiltered
+    // indexed pictures of flat colour compress best unfiltered, and almost
+    // as well by runs alone, at a third of the time of a full search
     png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(job.png, 6);
+    png_set_compression_strategy(job.png, Z_RLE);
     png_write_info(job.png, job.info);
     for (int y = 0; y < kScreenHeight; ++y)
         png_write_row(job.png, frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth);
