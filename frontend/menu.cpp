@@ -104,7 +104,15 @@ void MenuLoop(Program& program) {
             FarewellLines(platform);
             ExitProgram(0);
         }
-        if (!PreparePattern(program)) continue;
+        bool accepted = false;
+        try {
+            accepted = PreparePattern(program);
+        } catch (const InputEndedInDialog&) {
+            platform.WriteLineEnd();
+            FarewellLines(platform);
+            ExitProgram(0);
+        }
+        if (!accepted) continue;
         if (RunAnimation(program) == AnimationOutcome::Esc) {
             WriteLine(platform, kTitleLine);
             platform.WriteLineEnd();

@@ -13,10 +13,14 @@ bool IsModifierOrSkip(char ch) {
     return ch == '!' || ch == 'M' || ch == 'O' || ch == 'S' || ch == 'T' || ch == '+' || ch == '.';
 }
 
-// A dialog answer; the end of the input ends the program quietly.
+// A dialog answer. The end of the input ends the question's line and the
+// program, as an empty pattern would.
 Cp437Text ReadAnswer(Platform& platform) {
     std::optional<Cp437Text> line = platform.ReadLine();
-    if (!line) ExitProgram(0);
+    if (!line) {
+        platform.WriteLineEnd();
+        throw InputEndedInDialog{{0}};
+    }
     return *line;
 }
 

@@ -48,6 +48,11 @@ HandSplit SplitBalls(std::uint8_t ballCount, std::int16_t leftThrows, std::int16
 
 double ComputeVScale(double maxHeight);
 
+// Thrown by the dialogs when the input ends before an answer, once the
+// question's line is ended: the program ends with code 0, and the menu says
+// farewell first, as after an empty pattern.
+struct InputEndedInDialog : ProgramExit {};
+
 // Analyses program.pattern (non-empty), runs the dialogs and waits for the key
 // that starts the display. True when the pattern is accepted.
 bool PreparePattern(Program& program);

@@ -47,12 +47,19 @@ public:
         if (codes_.empty()) return std::nullopt;
         const std::uint8_t code = codes_.front();
         codes_.pop_front();
+        scanNext_ = !scanNext_ && code == 0 && !codes_.empty();
         return code;
     }
-    void Clear() { codes_.clear(); }
+    // The next code is the scan code of a key whose 0 has been taken already.
+    bool ScanCodeNext() const { return scanNext_ && !codes_.empty(); }
+    void Clear() {
+        codes_.clear();
+        scanNext_ = false;
+    }
 
 private:
     std::deque<std::uint8_t> codes_;
+    bool scanNext_ = false;
 };
 
 }  // namespace kivo

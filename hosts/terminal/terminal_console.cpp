@@ -129,10 +129,20 @@ void TerminalConsole::WriteText(std::string_view cp437) {
 }
 
 void TerminalConsole::WriteLineEnd() {
-    out_ += lineEnd_;
+    out_ += LineEnd();
     line_.clear();
     lineLength_ = 0;
     afterErase_ = false;
+}
+
+// After Backspace took a wrapped line back to a whole number of rows, the
+// cursor stands at the start of the row below the last full one, which is
+// where a line end after a full row puts it: a carriage return is enough.
+// (A terminal waits on the last cell of a full row until the next character,
+// so "\r\n" there would leave an extra empty row.)
+std::string_view TerminalConsole::LineEnd() const {
+    if (!escapes_ || !afterErase_ || lineLength_ == 0) return lineEnd_;
+    return lineLength_ % static_cast<std::size_t>(Columns()) == 0 ? std::string_view("\r") : lineEnd_;
 }
 
 void TerminalConsole::Size(int& columns, int& rows) const {
@@ -198,8 +208,16 @@ void TerminalConsole::RedrawLine() {
 std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::function<void()>& pump,
                                                    const std::vector<Cp437Text>* history) {
     Cp437Text typed;
+    // the line takes what is typed into it as fast as it comes: nothing is dropped
+    editing_ = true;
+    struct EditingEnds {
+        bool& editing;
+        ~EditingEnds() { editing = false; }
+    } editingEnds{editing_};
     for (;;) {
         pump();
+        // the scan code of a key without a character whose 0 a key wait took
+        if (keys.ScanCodeNext()) keys.Pop();
         while (const std::optional<std::uint8_t> key = keys.Pop()) {
             const std::uint8_t code = *key;
             if (history && escapes_ && (code == 0 || code == LineEditor::kCtrlD)) {
@@ -244,7 +262,7 @@ constexpr std::size_t kMostDecoded = 4096;
 }  // namespace
 
 [[noreturn]] void TerminalConsole::Interrupt() {
-    if (lineLength_ > 0 && !graphics_) out_ += lineEnd_;
+    if (lineLength_ > 0 && !graphics_) out_ += LineEnd();
     Flush();
     throw ProgramExit{130};
 }
@@ -297,12 +315,16 @@ void TerminalConsole::ReadAvailable() {
     }
 }
 
+// Keys from a terminal that do not fit into the keyboard buffer are dropped,
+// as a PC's keyboard buffer drops them, so that a key pressed after a flood
+// (a paste, a held key) acts at once, not after the flood; only a line being
+// edited takes everything typed. Keys from a file wait for room.
 void TerminalConsole::HandOver(KeyBuffer& keys) {
     while (!decoded_.empty()) {
         const DecodedKey key = decoded_.front();
         if (key.kind == DecodedKey::Kind::Interrupt) Interrupt();  // Ctrl-C read from a file, in its turn
         const bool fits = key.kind == DecodedKey::Kind::Scan ? keys.PushScan(key.code) : keys.PushChar(key.code);
-        if (!fits) return;
+        if (!fits && (!inputIsTerminal_ || editing_)) return;
         decoded_.pop_front();
     }
 }

@@ -108,6 +108,7 @@ private:
     // the cursor before character `cursor` of it.
     void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor);
     int Columns() const;
+    std::string_view LineEnd() const;
     void WriteAll(std::string_view bytes);
 
     int inFd_;
@@ -121,6 +122,7 @@ private:
     bool inputEof_ = false;
     bool outputGone_ = false;
     bool graphics_ = false;
+    bool editing_ = false;       // ReadLine is taking keys
     std::string_view lineEnd_ = "\n";
 
     std::string out_;                 // UTF-8 (and raw bytes) not yet written

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The dialogs in a real terminal (tmux): the 531 dialog screen line by line,
 # typed å echoed as å, Backspace across the wrap of a long line in a narrow
-# terminal, keys typed ahead never echoed by the terminal, the empty-pattern
+# terminal, a key without a character at a key wait kept out of the next
+# prompt, Backspace back to a full row ending the line as typing straight does,
+# keys typed ahead never echoed by the terminal, the empty-pattern
 # farewell with exit code 0, Ctrl-Z and fg in an interactive shell, and
 # Ctrl-C, SIGTERM and SIGHUP in the middle of a dialog: the program ends at
 # once and the terminal's settings are as they were before it started.
@@ -135,6 +137,48 @@ keys -l 3
 keys Enter
 wait_for "Number of balls (3) :" && pass "the typed-ahead key ended the wait, the next dialog goes on" \
     || fail "after the typed-ahead key"
+
+# --- a key without a character at the rejection's key wait ----------------------
+# it ends the wait, and nothing of it reaches the next prompt: an Enter there
+# is an empty line (the farewell)
+for key in Right Left Up Home End PPage NPage IC DC F1; do
+    start || { fail "no prompt"; exit 1; }
+    keys -l x
+    keys Enter
+    wait_for "Press any key to enter a new pattern..." || { fail "$key: rejection of x"; continue; }
+    keys "$key"
+    wait_for "KIVO-Siteswap :" && settle
+    line=$(screen | grep "^KIVO-Siteswap :" | tail -1)
+    keys Enter
+    if [ "$line" = "KIVO-Siteswap :" ] && ended 0 "$key at the key wait" && screen | grep -qF "Thank's for using KIVO."; then
+        pass "$key at the key wait: an empty prompt, then Enter gives the farewell"
+    else
+        fail "$key at the key wait: the prompt shows \"$line\""
+    fi
+done
+
+# --- Backspace back to exactly a full row --------------------------------------
+# 65 characters after the 16 of the prompt wrap the line; one Backspace makes
+# it the 80 of a full row, and the screen is the one that typing 64 gives
+dialog_screen() {  # dialog_screen TYPED...: the screen at the ball-count prompt
+    start || return 1
+    keys -l "$1"
+    [ -n "${2:-}" ] && keys "$2"
+    keys Enter
+    wait_for "Number of balls (" || return 1
+    settle
+    screen
+    keys C-c
+    ended 130 "the ball-count prompt after a long line" >/dev/null
+}
+straight=$(dialog_screen "$(printf '5%.0s' {1..64})")
+erased=$(dialog_screen "$(printf '5%.0s' {1..65})" BSpace)
+if [ -n "$straight" ] && [ "$straight" = "$erased" ]; then
+    pass "a full row reached by Backspace ends as one typed straight: \"Number of balls\" on the same row"
+else
+    fail "full row by Backspace: the screens differ"
+    diff <(echo "$straight") <(echo "$erased")
+fi
 
 # --- SIGTERM and SIGHUP in the middle of a dialog --------------------------------
 for sig in TERM HUP; do

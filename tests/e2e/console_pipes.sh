@@ -3,8 +3,9 @@
 # from the input as bytes (UTF-8 translated, other bytes taken as CP437), the
 # text is written plainly (UTF-8, "\n" line ends, no escape sequences), and
 # wherever the input ends the program leaves at once with exit code 0: at the
-# pattern prompt with the farewell, elsewhere without a word more. A run that
-# hangs is stopped after 20 s and fails.
+# pattern prompt and in a dialog with the farewell (a dialog's line ended
+# first), at a key wait without a word more. A run that hangs is stopped
+# after 20 s and fails.
 source "$(dirname "$0")/lib/common.bash"
 
 need_files program
@@ -30,9 +31,20 @@ ends_with "KIVO-Siteswap : " "" "Thank's for using KIVO." "Hope you found some n
     && [ "$rc" = 0 ] && [ "$(head -1 out)" = "KIVO v1.0" ] && plain \
     && pass "no input: help screen, prompt, farewell as after an empty line, exit code 0, plain text" || fail "no input (rc $rc)"
 
-run '531\n'
-[ "$rc" = 0 ] && [ "$(tail -c 22 out)" = "Number of balls (3) : " ] \
-    && pass "input ends at the ball count: ends at once, exit code 0" || fail "end at the ball count (rc $rc): $(tail -c 80 out)"
+# the input ends inside a dialog: the question's line is ended, then the
+# farewell as after an empty pattern, exit code 0
+farewell=("" "Thank's for using KIVO." "Hope you found some nice patterns!" "" "Good luck...")
+while IFS='|' read -r input last; do
+    run "$input"
+    ends_with "$last" "${farewell[@]}" && [ "$rc" = 0 ] \
+        && pass "input ends in a dialog ($input): \"$last\" ended, the farewell, exit code 0" \
+        || fail "end in a dialog ($input, rc $rc): $(tail -n 7 out | tr '\n' '|')"
+done <<'CASES'
+531\n|Number of balls (3) : 
+531\n\n|Balls in left hand (2) : 
+531\n5|Number of balls (3) : 5
+531\n7\n|Balls in left hand (4) : 
+CASES
 
 run '531\r\n\r\n\r\n'
 [ "$rc" = 0 ] && [ "$(tail -c 39 out)" = "Press any key to display the pattern..." ] \

@@ -161,6 +161,26 @@ TEST_F(Pty, BackspaceAcrossTheRowEnd) {
                               "x\r\n");
 }
 
+// Backspace that takes a wrapped line back to a full row leaves the cursor
+// at the start of the next row, where a line end after a full row puts it:
+// the line end is then only the carriage return, not another row.
+TEST_F(Pty, BackspaceBackToAFullRowEndsTheLineAsTypedStraight) {
+    winsize size{};
+    size.ws_col = 10;
+    size.ws_row = 25;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+    Open();
+    console_->WriteText("> ");
+    Send(master_, "123456789\x7f\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "12345678");
+    EXPECT_EQ(Drain(master_), "> 123456789\b \b\r");
+    // typed straight, the same row ends with the usual line end
+    console_->WriteText("> ");
+    Send(master_, "12345678\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "12345678");
+    EXPECT_EQ(Drain(master_), "> 12345678\r\n");
+}
+
 TEST_F(Pty, AtMost126Characters) {
     Open();
     Send(master_, std::string(130, '7') + "\r");
@@ -184,6 +204,43 @@ TEST_F(Pty, KeysWithoutACharacterAreZeroAndTheirScanCode) {
     Open();
     Send(master_, "\x1b[A\x1b[6~\x1bOQ" "a\r\x7f\t");
     EXPECT_EQ(WaitKeys(), (std::vector<int>{0, 72, 0, 81, 0, 60, 'a', 13, 8, 9}));
+}
+
+// A key wait that takes the 0 of a key without a character leaves its scan
+// code in the buffer (for the first frame's key poll); a line read after it
+// takes that scan code for no character.
+TEST_F(Pty, ScanCodeLeftByAKeyWaitIsNoCharacterOfTheNextLine) {
+    Open();
+    for (const char* key : {"\x1b[C", "\x1b[D", "\x1b[A", "\x1b[H", "\x1b[F", "\x1b[5~", "\x1b[6~", "\x1b[2~", "\x1b[3~",
+                            "\x1bOP"}) {
+        Send(master_, key);
+        for (int i = 0; i < 200 && keys_.Empty(); ++i) console_->WaitInput(keys_, milliseconds(50));
+        ASSERT_EQ(keys_.Pop(), std::optional<std::uint8_t>(0)) << key;  // the key wait takes the 0
+        EXPECT_TRUE(keys_.ScanCodeNext());
+        Send(master_, "\r");
+        EXPECT_EQ(ReadLine().value_or("?"), "") << key;
+        (void)Drain(master_, 20);
+    }
+}
+
+// Keys from the terminal that find the keyboard buffer full are dropped, so a
+// key pressed after a flood (a paste, a held key) comes next, not after it.
+// A line being edited still takes all that is typed (see above).
+TEST_F(Pty, AFloodOfKeysIsDroppedWhereItDoesNotFit) {
+    Open();
+    Send(master_, std::string(3000, 'a'));
+    for (int i = 0; i < 50; ++i) console_->WaitInput(keys_, milliseconds(5));
+    EXPECT_EQ(keys_.Size(), KeyBuffer::kCapacity);
+    Send(master_, "\x1b[A\x1b");
+    std::vector<int> codes;
+    // one key a frame, as the animation takes them
+    for (int frame = 0; frame < 200 && (codes.empty() || codes.back() != 27); ++frame) {
+        console_->WaitInput(keys_, milliseconds(5));
+        if (const auto code = keys_.Pop()) codes.push_back(*code);
+    }
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 27);
+    EXPECT_LE(codes.size(), KeyBuffer::kCapacity + 3) << "the ESC waited behind the flood";
 }
 
 TEST_F(Pty, LoneEscAfterItsWait) {
