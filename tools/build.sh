@@ -6,6 +6,11 @@
 #   tools/build.sh test       build and run the whole test suite
 #   tools/build.sh sanitize   the suite again, built with ASan and UBSan
 #   tools/build.sh bench      build and run every benchmark, one table
+#   tools/build.sh web        build the web page into build-web/ and serve it on
+#                             this machine (the address is printed; PORT=8070)
+#   tools/build.sh web-build  only build build-web/
+#   tools/build.sh web-test   build the page and the desktop tools, then run the
+#                             browser tests in headless Chromium
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
           libpng-dev libgif-dev tmux xvfb x11-apps x11-utils imagemagick xdotool clang
-          libclang-rt-14-dev sox strace openbox)
+          libclang-rt-14-dev sox strace openbox emscripten chromium nodejs)
 
 install_missing() {
     local missing=()
@@ -28,11 +33,35 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# npm comes with some Node.js packages and separately with Debian's
+install_npm() {
+    command -v npm >/dev/null && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq npm >/dev/null
+}
+
 build() {  # build DIR [cmake options...]
     local dir=$1
     shift
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+}
+
+# The page: emscripten's CMake wrapper, the core and the browser host at -Oz;
+# build-web/ gets index.html, kivo.js, kivo.wasm and font.dat, nothing else.
+build_web() {
+    # the JavaScript optimiser of Debian's emscripten finds acorn there
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S "$top" -B "$top/build-wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+        "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG" -DKIVO_WEB_OUTPUT="$top/build-web" >/dev/null
+    cmake --build "$top/build-wasm" -j "$jobs" --target kivo-web
+}
+
+# puppeteer-core for the browser tests, Chromium from Debian (no download)
+install_test_modules() {
+    install_npm
+    (cd "$top/tests/web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
 
 case "${1:-run}" in
@@ -59,8 +88,24 @@ case "${1:-run}" in
         build "$top/build"
         exec bash "$top/bench/run.sh" "$top/build"
         ;;
+    web)
+        install_missing
+        build_web
+        exec node "$top/tools/web-server.mjs" "$top/build-web" "${PORT:-8070}"
+        ;;
+    web-build)
+        install_missing
+        build_web
+        ;;
+    web-test)
+        install_missing
+        build "$top/build"
+        build_web
+        install_test_modules
+        exec node "$top/tests/web/run.mjs" "$top/build-web" "$top/build"
+        ;;
     *)
-        echo "usage: tools/build.sh [run|test|sanitize|bench]" >&2
+        echo "usage: tools/build.sh [run|test|sanitize|bench|web|web-build|web-test]" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,73 @@
+// Program entry of the web page: KIVO on the browser host. The page calls the
+// exported functions below; the program itself runs from main, handing control
+// to the browser whenever it waits.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+
+#include "frontend/menu.hpp"
+#include "hosts/web/web_platform.hpp"
+
+namespace {
+
+kivo::WebPlatform& Host() {
+    static kivo::WebPlatform host;
+    return host;
+}
+
+// The key name the page writes before it calls kivo_key.
+char keyText[32];
+
+// clang-format off
+// The address's fragment (which 0) or query (1), as UTF-8.
+EM_JS(int, kivo_page_address, (char* out, int size, int which), {
+    const text = which ? location.search : location.hash;
+    return stringToUTF8(text, out, size);
+});
+// clang-format on
+
+std::string PageAddress(int which) {
+    static char text[1024];
+    const int length = kivo_page_address(text, sizeof text, which);
+    return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* kivo_key_text() { return keyText; }
+
+// A key pressed on the page; its name is in kivo_key_text(). Modifier bits:
+// 1 Ctrl, 2 Alt, 4 Meta. 1 when the page keeps the browser from acting on it.
+EMSCRIPTEN_KEEPALIVE int kivo_key(int length, int mods, int repeat) {
+    if (length < 0 || length >= static_cast<int>(sizeof keyText)) return 0;
+    const kivo::PageKeyModifiers modifiers{(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0};
+    return Host().PageKey(std::string_view(keyText, static_cast<std::size_t>(length)), modifiers, repeat != 0) ? 1 : 0;
+}
+
+// Test hooks.
+EMSCRIPTEN_KEEPALIVE void kivo_test_key_at(int frame, int code) {
+    if (frame > 0 && code >= 0 && code < 256)
+        Host().KeyAtFrame(static_cast<std::uint32_t>(frame), static_cast<std::uint8_t>(code));
+}
+EMSCRIPTEN_KEEPALIVE void kivo_test_hold_at(int frame) {
+    if (frame > 0) Host().HoldAtFrame(static_cast<std::uint32_t>(frame));
+}
+EMSCRIPTEN_KEEPALIVE void kivo_test_release() { Host().Release(); }
+
+}  // extern "C"
+
+int main() {
+    kivo::WebPlatform& host = Host();
+    host.SetStart(kivo::ParseStartLink(PageAddress(0), PageAddress(1)));
+    // after the farewell a key starts the program again, as a new run would
+    for (;;) {
+        {
+            kivo::Program program(host);
+            kivo::RunProgram(program);
+        }
+        host.WaitForRestart();
+    }
+}

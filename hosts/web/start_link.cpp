@@ -1,0 +1,121 @@
+#include "hosts/web/start_link.hpp"
+
+#include <utility>
+
+#include "hosts/terminal/key_decoder.hpp"
+
+namespace kivo {
+
+namespace {
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+// Percent-decoded UTF-8 as CP437; a '%' without two hex digits stays itself.
+Cp437Text DecodeComponent(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    // the bytes as UTF-8 characters; a byte that starts no character is dropped
+    Cp437Text out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            ++i;
+            continue;
+        }
+        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+        bool valid = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) valid = false;
+            ch = (ch << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            ++i;
+            continue;
+        }
+        i += length;
+        // control characters are no characters of a typed line
+        if (ch < 32 || ch == 127) continue;
+        if (const std::optional<std::uint8_t> code = UnicodeToCp437(ch)) out.push_back(static_cast<char>(*code));
+    }
+    return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+}  // namespace
+
+StartLink ParseStartLink(std::string_view hash, std::string_view query) {
+    StartLink link;
+    if (StartsWith(hash, "#")) link.pattern = DecodeComponent(hash.substr(1));
+    if (StartsWith(query, "?")) query.remove_prefix(1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+        const std::size_t eq = pair.find('=');
+        const std::string_view name = pair.substr(0, eq);
+        const Cp437Text value = eq == std::string_view::npos ? Cp437Text{} : DecodeComponent(pair.substr(eq + 1));
+        if (name == "pattern") link.pattern = value;
+        else if (name == "balls") link.balls = value;
+        else if (name == "left") link.left = value;
+    }
+    // the prompt takes at most this much, as when typed
+    if (link.pattern.size() > 126) link.pattern.resize(126);
+    return link;
+}
+
+StartScript::StartScript(StartLink link) : link_(std::move(link)) {
+    step_ = link_.pattern.empty() ? Step::Done : Step::Pattern;
+}
+
+std::optional<Cp437Text> StartScript::LineFor(std::string_view row) {
+    switch (step_) {
+        case Step::Pattern:
+            if (row == "KIVO-Siteswap :") {
+                step_ = Step::Balls;
+                return link_.pattern;
+            }
+            break;
+        case Step::Balls:
+            if (StartsWith(row, "Number of balls (")) {
+                step_ = Step::Left;
+                return link_.balls.value_or(Cp437Text{});
+            }
+            break;
+        case Step::Left:
+            if (StartsWith(row, "Balls in left hand (")) {
+                step_ = Step::StartKey;
+                return link_.left.value_or(Cp437Text{});
+            }
+            break;
+        default:
+            break;
+    }
+    step_ = Step::Done;
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> StartScript::KeyFor(std::string_view row) {
+    if (step_ == Step::StartKey && row == "Press any key to display the pattern...") {
+        step_ = Step::Done;
+        return 13;
+    }
+    step_ = Step::Done;
+    return std::nullopt;
+}
+
+}  // namespace kivo

@@ -1,0 +1,272 @@
+#include "hosts/web/web_platform.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/frame_buffer.hpp"
+#include "gfx/palette.hpp"
+
+// The page's side of the host lives in web/page.js as `kivoPage`.
+// clang-format off
+EM_JS(void, kivo_page_console, (const char* text, int length, int row, int column), {
+    kivoPage.showConsole(UTF8ToString(text, length), row, column);
+});
+EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
+EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
+EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
+EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
+EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
+    kivoPage.tone(samples, count, frame, hz);
+});
+EM_JS(void, kivo_page_error, (const char* text, int length), { console.error(UTF8ToString(text, length)); });
+// wait: until a key or a wake-up from the page, at most ms (forever when
+// negative); sleep: exactly ms, whatever comes meanwhile
+EM_ASYNC_JS(void, kivo_page_wait, (double ms), { await kivoPage.wait(ms); });
+EM_ASYNC_JS(void, kivo_page_sleep, (double ms), { await kivoPage.sleep(ms); });
+EM_ASYNC_JS(int, kivo_page_read_font, (void* dest, int size), { return await kivoPage.readFont(dest, size); });
+// clang-format on
+
+namespace kivo {
+
+namespace {
+
+std::uint32_t PackedColour(const Rgb& c) {
+    // canvas pixels are bytes R, G, B, A in memory: little-endian words
+    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+           static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
+}
+
+std::uint8_t UpperAscii(std::uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+
+}  // namespace
+
+WebPlatform::WebPlatform() : rgba_(kFrameBytes, 0) {}
+
+bool WebPlatform::PageKey(std::string_view key, PageKeyModifiers mods, bool repeat) {
+    const bool plain = !mods.ctrl && !mods.alt && !mods.meta;
+    if (inGraphics_ && plain && (key == "Pause" || key == "F12")) {
+        if (!repeat) SetPaused(!paused_);
+        return true;
+    }
+    const std::optional<DecodedKey> decoded = KeyFromPage(key, mods);
+    if (!decoded) return false;
+    // F in the graphics mode is the page's full-screen switch, no key of the program
+    if (inGraphics_ && decoded->kind == DecodedKey::Kind::Char && UpperAscii(decoded->code) == 'F') return true;
+    if (decoded->kind == DecodedKey::Kind::Scan)
+        keys_.PushScan(decoded->code);
+    else
+        keys_.PushChar(decoded->code);
+    return true;
+}
+
+void WebPlatform::SetPaused(bool paused) {
+    paused_ = paused;
+    kivo_page_paused(paused ? 1 : 0);
+}
+
+void WebPlatform::ShowConsole() {
+    if (console_.Version() == shownVersion_) return;
+    shownVersion_ = console_.Version();
+    const std::string text = console_.ScreenUtf8();
+    kivo_page_console(text.data(), static_cast<int>(text.size()), console_.CursorRow(), console_.CursorColumn());
+}
+
+void WebPlatform::WaitForKey(double ms) {
+    ShowConsole();
+    kivo_page_wait(ms);
+}
+
+void WebPlatform::WaitForRestart() {
+    keys_.Clear();
+    while (keys_.Empty()) WaitForKey(-1);
+    keys_.Clear();
+}
+
+void WebPlatform::ClearScreen() { console_.ClearScreen(); }
+void WebPlatform::WriteText(std::string_view text) { console_.WriteText(text); }
+void WebPlatform::WriteLineEnd() { console_.WriteLineEnd(); }
+
+std::optional<Cp437Text> WebPlatform::ReadLine() {
+    if (start_.Active()) {
+        if (const std::optional<Cp437Text> line = start_.LineFor(CursorRowText())) {
+            // echoed as if typed
+            Cp437Text typed;
+            for (char ch : *line) {
+                if (typed.size() >= kLongestLine) break;
+                typed.push_back(ch);
+                console_.WriteText(std::string_view(&ch, 1));
+            }
+            console_.WriteLineEnd();
+            return typed;
+        }
+    }
+    Cp437Text typed;
+    for (;;) {
+        while (const std::optional<std::uint8_t> key = keys_.Pop()) {
+            const std::uint8_t code = *key;
+            if (code == 0) {
+                keys_.Pop();  // a key without a character: its scan code goes too
+                continue;
+            }
+            if (code == 13) {
+                console_.WriteLineEnd();
+                return typed;
+            }
+            if (code == 8) {
+                if (!typed.empty()) {
+                    typed.pop_back();
+                    console_.EraseLast();
+                }
+                continue;
+            }
+            // control keys (Tab, ESC) are no characters of a line
+            if (code < 32 || code == 127) continue;
+            if (typed.size() >= kLongestLine) continue;
+            typed.push_back(static_cast<char>(code));
+            const char ch = static_cast<char>(code);
+            console_.WriteText(std::string_view(&ch, 1));
+        }
+        WaitForKey(-1);
+    }
+}
+
+std::optional<std::uint8_t> WebPlatform::GetKey() {
+    if (start_.Active() && !inGraphics_) {
+        if (const std::optional<std::uint8_t> key = start_.KeyFor(CursorRowText())) return key;
+    }
+    while (keys_.Empty()) WaitForKey(-1);
+    return keys_.Pop();
+}
+
+bool WebPlatform::KeyWaiting() {
+    if (inGraphics_) {
+        // one key poll a frame: the frame's scripted keys come before it
+        for (auto it = frameKeys_.begin(); it != frameKeys_.end();) {
+            if (it->frame <= frame_) {
+                keys_.PushChar(it->code);
+                it = frameKeys_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ++frame_;
+    }
+    return !keys_.Empty();
+}
+
+void WebPlatform::StartTone(std::uint16_t hz) {
+    toneHz_ = hz;
+    toneFrame_ = frame_;
+    toneStart_ = emscripten_get_now();
+}
+
+void WebPlatform::StopTone() {
+    if (!toneHz_) return;
+    const double seconds = (emscripten_get_now() - toneStart_) / 1000.0;
+    const int rate = kivo_page_audio_rate();
+    int count = 0;
+    if (rate > 0 && seconds > 0.0 && seconds < 60.0) {
+        count = static_cast<int>(std::llround(seconds * rate));
+        ToneRenderer renderer(rate);
+        renderer.Add(*toneHz_, count, 0);
+        toneSamples_.assign(static_cast<std::size_t>(count), 0.0f);
+        renderer.Render(toneSamples_.data(), count);
+    }
+    kivo_page_tone(toneSamples_.data(), count, static_cast<int>(toneFrame_), *toneHz_);
+    toneHz_.reset();
+}
+
+void WebPlatform::PauseMs(std::uint16_t ms) {
+    if (ms == 0) return;
+    // the wait ends at its time, keys or not
+    const double until = emscripten_get_now() + ms;
+    for (;;) {
+        const double left = until - emscripten_get_now();
+        if (left <= 0) return;
+        kivo_page_sleep(left);
+    }
+}
+
+void WebPlatform::EnterGraphicsMode() {
+    inGraphics_ = true;
+    anchored_ = false;
+    frame_ = 1;
+    presented_ = 0;
+    kivo_page_graphics(1);
+}
+
+void WebPlatform::LeaveGraphicsMode() {
+    inGraphics_ = false;
+    testHold_ = false;
+    if (paused_) SetPaused(false);
+    frameKeys_.clear();
+    kivo_page_graphics(0);
+    console_.ClearScreen();
+}
+
+void WebPlatform::WaitRetrace() {
+    if (paused_ || testHold_) {
+        while (paused_ || testHold_) kivo_page_wait(-1);
+        anchored_ = false;  // on again from now, no catching up
+    }
+    const double now = emscripten_get_now();
+    if (!anchored_) {
+        anchored_ = true;
+        anchor_ = now;
+        retraces_ = 0;
+    }
+    ++retraces_;
+    double deadline = anchor_ + static_cast<double>(retraces_) * kRefreshMs;
+    // stalled for more than a few refreshes (a hidden tab, a busy machine):
+    // start the schedule afresh rather than catching up in a burst
+    if (now > deadline + 4 * kRefreshMs) {
+        anchor_ = now;
+        retraces_ = 1;
+        deadline = anchor_ + kRefreshMs;
+    }
+    for (;;) {
+        const double left = deadline - emscripten_get_now();
+        if (left <= 0) return;
+        kivo_page_sleep(left);
+    }
+}
+
+void WebPlatform::Present(const FrameBuffer& frame) {
+    static const auto colours = [] {
+        std::array<std::uint32_t, 256> packed{};
+        for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = PackedColour(VgaPalette[i]);
+        return packed;
+    }();
+    for (std::size_t i = 0; i < kFrameBytes; ++i) rgba_[i] = colours[frame.pixels[i]];
+    ++presented_;
+    kivo_page_present(rgba_.data(), static_cast<int>(frame_));
+    if (holdAt_ != 0 && frame_ == holdAt_) {
+        holdAt_ = 0;
+        testHold_ = true;
+    }
+}
+
+bool WebPlatform::CanObtainBlock(std::size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (!block) return false;
+    std::free(block);
+    return true;
+}
+
+FontReadResult WebPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
+    // the page has one file beside it
+    if (std::strcmp(name, "font.dat") != 0) return FontReadResult{FontReadStatus::NotFound, 0, {}};
+    const int got = kivo_page_read_font(dest, static_cast<int>(size));
+    if (got < 0) return FontReadResult{FontReadStatus::NotFound, 0, {}};
+    return FontReadResult{FontReadStatus::Ok, static_cast<std::size_t>(got), {}};
+}
+
+void WebPlatform::ReportError(std::string_view line) {
+    kivo_page_error(line.data(), static_cast<int>(line.size()));
+}
+
+}  // namespace kivo

@@ -1,0 +1,105 @@
+// The browser host: the program in a web page, compiled to WebAssembly. The
+// console is the page's 80 x 25 text grid, the graphics mode its canvas, keys
+// come from the page's key events into the bounded keyboard buffer, tones go
+// to Web Audio, and time is the page's performance.now(). Calls that wait
+// (ReadLine, GetKey, WaitRetrace, PauseMs) hand control back to the browser
+// until they may go on (ASYNCIFY), so the page stays responsive.
+//
+// The page talks to it through the functions that the web entry exports: a
+// key pressed, and the test hooks (keys at given frames, holding a frame).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/common/key_buffer.hpp"
+#include "hosts/common/tone_renderer.hpp"
+#include "hosts/web/start_link.hpp"
+#include "hosts/web/web_console.hpp"
+#include "hosts/web/web_keys.hpp"
+#include "platform/platform.hpp"
+
+namespace kivo {
+
+class WebPlatform : public Platform {
+public:
+    static constexpr double kRefreshMs = 1000.0 / 70.0;
+    static constexpr std::size_t kLongestLine = 126;
+
+    WebPlatform();
+
+    // --- from the page ---
+    // A key pressed on the page (KeyboardEvent.key and its modifiers). True
+    // when the page is to keep the browser from acting on it.
+    bool PageKey(std::string_view key, PageKeyModifiers mods, bool repeat);
+    void SetStart(StartLink link) { start_ = StartScript(std::move(link)); }
+    // Test hooks: a key code typed at the start of a frame of the running
+    // animation (frames count from 1, as in kivo-export); holding the picture
+    // once frame `frame` has been presented, until released.
+    void KeyAtFrame(std::uint32_t frame, std::uint8_t code) { frameKeys_.push_back({frame, code}); }
+    void HoldAtFrame(std::uint32_t frame) { holdAt_ = frame; }
+    void Release() { testHold_ = false; }
+
+    // After the program ended: the farewell stays until a key is pressed.
+    void WaitForRestart();
+
+    // --- Platform ---
+    void ClearScreen() override;
+    void WriteText(std::string_view text) override;
+    void WriteLineEnd() override;
+    std::optional<Cp437Text> ReadLine() override;
+    std::optional<std::uint8_t> GetKey() override;
+    bool KeyWaiting() override;
+    void StartTone(std::uint16_t hz) override;
+    void StopTone() override;
+    void PauseMs(std::uint16_t ms) override;
+    void EnterGraphicsMode() override;
+    void LeaveGraphicsMode() override;
+    void WaitRetrace() override;
+    void Present(const FrameBuffer& frame) override;
+    bool CanObtainBlock(std::size_t bytes) override;
+    FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
+    void ReportError(std::string_view line) override;
+
+private:
+    struct FrameKey {
+        std::uint32_t frame;
+        std::uint8_t code;
+    };
+    // Shows the console on the page if it changed.
+    void ShowConsole();
+    // Hands control to the browser until a key arrives or `ms` have passed.
+    void WaitForKey(double ms);
+    std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
+    void SetPaused(bool paused);
+
+    WebConsole console_;
+    std::uint32_t shownVersion_ = ~0u;
+    KeyBuffer keys_;
+    StartScript start_;
+    bool inGraphics_ = false;
+
+    // the 70 Hz schedule: absolute deadlines from an anchor
+    bool anchored_ = false;
+    double anchor_ = 0;
+    long long retraces_ = 0;
+    bool paused_ = false;    // the pause key holds the animation
+    bool testHold_ = false;  // a test holds the picture it asked for
+
+    // frames of the running animation, counted by its key polls (one a frame)
+    std::uint32_t frame_ = 0;
+    std::uint32_t presented_ = 0;
+    std::uint32_t holdAt_ = 0;
+    std::vector<FrameKey> frameKeys_;
+
+    std::optional<std::uint16_t> toneHz_;
+    std::uint32_t toneFrame_ = 0;
+    double toneStart_ = 0;
+    std::vector<float> toneSamples_;
+
+    std::vector<std::uint32_t> rgba_;
+};
+
+}  // namespace kivo

@@ -1,0 +1,77 @@
+// A small static file server for the web page on this machine only
+// (127.0.0.1): `node tools/web-server.mjs FOLDER [PORT]` serves FOLDER and
+// prints its address; PORT 0 takes any free port. The tests import
+// startServer() to serve build-web/ while they run.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const types = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.mjs': 'text/javascript; charset=utf-8',
+    '.wasm': 'application/wasm',
+    '.png': 'image/png',
+    '.css': 'text/css; charset=utf-8',
+};
+
+export function startServer(folder, port = 0) {
+    const root = fs.realpathSync(folder);
+    const server = http.createServer((request, response) => {
+        let name;
+        try {
+            name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        } catch {
+            response.writeHead(400).end();
+            return;
+        }
+        if (name.endsWith('/')) name += 'index.html';
+        // only files inside the folder, whatever the address says
+        const file = path.resolve(root, '.' + path.posix.normalize('/' + name));
+        let real;
+        try {
+            real = fs.realpathSync(file);
+        } catch {
+            response.writeHead(404).end('not found');
+            return;
+        }
+        if (real !== root && !real.startsWith(root + path.sep)) {
+            response.writeHead(404).end('not found');
+            return;
+        }
+        fs.readFile(real, (error, data) => {
+            if (error) {
+                response.writeHead(404).end('not found');
+                return;
+            }
+            response.writeHead(200, {
+                'Content-Type': types[path.extname(real)] || 'application/octet-stream',
+                'Cache-Control': 'no-store',
+            });
+            response.end(data);
+        });
+    });
+    return new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', () => {
+            const address = `http://127.0.0.1:${server.address().port}/`;
+            resolve({server, address, close: () => new Promise(done => server.close(done))});
+        });
+    });
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
+    const folder = process.argv[2];
+    const port = Number(process.argv[3] ?? 8070);
+    if (!folder || !Number.isInteger(port) || port < 0 || port > 65535) {
+        console.error('usage: node tools/web-server.mjs FOLDER [PORT]');
+        process.exit(2);
+    }
+    startServer(folder, port).then(({address}) => {
+        console.log(`KIVO in the browser: open ${address} (Ctrl-C stops the server)`);
+    }, error => {
+        console.error(`web-server: ${error.message}`);
+        process.exit(1);
+    });
+}

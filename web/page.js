@@ -1,0 +1,163 @@
+// The page's side of the browser host (joined to the front of kivo.js): the
+// console grid, the canvas, keys, Web Audio, the waits, and the test hooks.
+// The program's side is hosts/web/web_platform.cpp.
+'use strict';
+
+var kivoPage = (function () {
+    const WIDTH = 320, HEIGHT = 200;
+    const font = fetch('font.dat').then(r => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+    const $ = id => document.getElementById(id);
+    let ready = false;
+    let inGraphics = false;
+    let waiter = null, waitTimer = 0;
+    let context = null, image = null;
+    let audio = null, nextToneTime = 0;
+
+    // What the tests and the pacing benchmark read.
+    const test = {
+        ready: false,
+        screen: '',              // the console as 25 lines of text
+        cursor: [0, 0],          // row, column
+        graphics: false,
+        presented: 0,            // pictures presented in this animation
+        frame: 0,                // the frame number of the picture on the canvas
+        presentTimes: [],        // performance.now() of each presentation (the last 2000)
+        tones: [],               // [frame, hz] of every throw tone
+        paused: false,
+        promptTime: 0,           // performance.now() when the help screen's prompt first showed
+        keyAt(frame, code) { _kivo_test_key_at(frame, code); },
+        holdAt(frame) { _kivo_test_hold_at(frame); },
+        release() { _kivo_test_release(); wake(); },
+    };
+    window.kivoTest = test;
+
+    function wake() {
+        if (!waiter) return;
+        const done = waiter;
+        waiter = null;
+        clearTimeout(waitTimer);
+        done();
+    }
+
+    function toggleFullscreen() {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else $('screen').requestFullscreen().catch(() => {});
+    }
+
+    // Browsers let a page sound only after the user acted on it.
+    function startAudio() {
+        if (audio) {
+            if (audio.state === 'suspended') audio.resume().catch(() => {});
+            return;
+        }
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        try {
+            audio = new Context({latencyHint: 'interactive'});
+        } catch (e) {
+            audio = null;
+        }
+    }
+
+    function keyDown(event) {
+        if (event.isComposing) return;
+        startAudio();
+        if (event.altKey && event.key === 'Enter') {
+            event.preventDefault();
+            if (!event.repeat) toggleFullscreen();
+            return;
+        }
+        if (!ready) return;
+        if (inGraphics && !event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'f' || event.key === 'F')) {
+            if (!event.repeat) toggleFullscreen();
+        }
+        const written = new TextEncoder().encodeInto(event.key, HEAPU8.subarray(keyText, keyText + 31)).written;
+        const mods = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
+        if (_kivo_key(written, mods, event.repeat ? 1 : 0)) event.preventDefault();
+        wake();
+    }
+
+    let keyText = 0;
+    Module['onRuntimeInitialized'] = function () {
+        keyText = _kivo_key_text();
+        ready = test.ready = true;
+    };
+
+    window.addEventListener('keydown', keyDown, true);
+    window.addEventListener('pointerdown', startAudio, true);
+    function setUp() {
+        const canvas = $('picture');
+        context = canvas.getContext('2d', {alpha: false});
+        image = context.createImageData(WIDTH, HEIGHT);
+        $('fullscreen').addEventListener('click', () => { startAudio(); toggleFullscreen(); });
+    }
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
+    else setUp();
+
+    return {
+        showConsole(text, row, column) {
+            test.screen = text;
+            test.cursor = [row, column];
+            $('console').textContent = text;
+            const cursor = $('cursor');
+            cursor.style.top = row * 1.25 + 'em';
+            cursor.style.left = column + 'ch';
+            if (!test.promptTime && text.indexOf('KIVO-Siteswap :') >= 0) test.promptTime = performance.now();
+        },
+        graphics(on) {
+            inGraphics = test.graphics = on;
+            document.body.classList.toggle('graphics', on);
+            if (on) {
+                test.presented = 0;
+                test.frame = 0;
+                test.presentTimes = [];
+            } else if (document.fullscreenElement) {
+                document.exitFullscreen().catch(() => {});
+            }
+        },
+        present(rgba, frame) {
+            image.data.set(HEAPU8.subarray(rgba, rgba + WIDTH * HEIGHT * 4));
+            context.putImageData(image, 0, 0);
+            test.presented++;
+            test.frame = frame;
+            test.presentTimes.push(performance.now());
+            if (test.presentTimes.length > 2000) test.presentTimes.splice(0, 1000);
+        },
+        paused(on) {
+            test.paused = on;
+            document.body.classList.toggle('paused', on);
+        },
+        audioRate() {
+            return audio && audio.state === 'running' ? audio.sampleRate : 0;
+        },
+        tone(samples, count, frame, hz) {
+            test.tones.push([frame, hz]);
+            if (!audio || count <= 0) return;
+            const buffer = audio.createBuffer(1, count, audio.sampleRate);
+            buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
+            const source = audio.createBufferSource();
+            source.buffer = buffer;
+            source.connect(audio.destination);
+            // one after the other, each from its first sample, a moment after it was asked
+            const at = Math.max(audio.currentTime + 0.02, nextToneTime);
+            source.start(at);
+            nextToneTime = at + count / audio.sampleRate;
+        },
+        wait(ms) {
+            return new Promise(resolve => {
+                waiter = resolve;
+                if (ms >= 0) waitTimer = setTimeout(wake, ms);
+            });
+        },
+        sleep(ms) {
+            return new Promise(resolve => setTimeout(resolve, ms));
+        },
+        async readFont(dest, size) {
+            const bytes = await font;
+            if (!bytes) return -1;
+            const n = Math.min(size, bytes.byteLength);
+            HEAPU8.set(new Uint8Array(bytes, 0, n), dest);
+            return n;
+        },
+    };
+})();
