@@ -27,6 +27,7 @@ var kivoPage = (function () {
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
         keyAt(frame, code) { _kivo_test_key_at(frame, code); },
         holdAt(frame) { _kivo_test_hold_at(frame); },
+        held: false,             // a held picture is on the canvas
         release() { _kivo_test_release(); wake(); },
     };
     window.kivoTest = test;
@@ -80,6 +81,12 @@ var kivoPage = (function () {
     let keyText = 0;
     Module['onRuntimeInitialized'] = function () {
         keyText = _kivo_key_text();
+        // a test may ask for keys at given frames and a held picture before the program starts
+        const setup = window.kivoTestSetup;
+        if (setup) {
+            for (const key of setup.keys || []) _kivo_test_key_at(key[0], key[1]);
+            if (setup.holdAt) _kivo_test_hold_at(setup.holdAt);
+        }
         ready = test.ready = true;
     };
 

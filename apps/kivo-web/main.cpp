@@ -44,7 +44,7 @@ EMSCRIPTEN_KEEPALIVE char* kivo_key_text() { return keyText; }
 EMSCRIPTEN_KEEPALIVE int kivo_key(int length, int mods, int repeat) {
     if (length < 0 || length >= static_cast<int>(sizeof keyText)) return 0;
     const kivo::PageKeyModifiers modifiers{(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0};
-    return Host().PageKey(std::string_view(keyText, static_cast<std::size_t>(length)), modifiers, repeat != 0) ? 1 : 0;
+    return Host().KeyPressed(std::string_view(keyText, static_cast<std::size_t>(length)), modifiers, repeat != 0) ? 1 : 0;
 }
 
 // Test hooks.

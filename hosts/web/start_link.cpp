@@ -1,8 +1,10 @@
 #include "hosts/web/start_link.hpp"
 
+#include <algorithm>
 #include <utility>
 
-#include "hosts/terminal/key_decoder.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kivo {
 
@@ -28,28 +30,14 @@ Cp437Text DecodeComponent(std::string_view text) {
     }
     // the bytes as UTF-8 characters; a byte that starts no character is dropped
     Cp437Text out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || i + length > bytes.size()) {
-            ++i;
-            continue;
-        }
-        char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        i += length;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const Utf8Step step = DecodeUtf8(rest);
+        rest.remove_prefix(std::min(step.length, rest.size()));
+        if (step.kind != Utf8Step::Kind::Character) continue;
         // control characters are no characters of a typed line
-        if (ch < 32 || ch == 127) continue;
-        if (const std::optional<std::uint8_t> code = UnicodeToCp437(ch)) out.push_back(static_cast<char>(*code));
+        if (step.value < 32 || step.value == 127) continue;
+        if (const std::optional<std::uint8_t> code = UnicodeToCp437(step.value)) out.push_back(static_cast<char>(*code));
     }
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hosts/terminal/key_decoder.hpp"
+#include "platform/cp437.hpp"
 
 namespace kivo {
 

@@ -8,9 +8,23 @@
 #include <optional>
 #include <string_view>
 
-#include "hosts/terminal/key_decoder.hpp"
+#include <cstdint>
 
 namespace kivo {
+
+// A key as the keyboard buffer takes it.
+struct PageKey {
+    enum class Kind : std::uint8_t {
+        Char,  // `code` is its CP437 byte
+        Scan,  // a key without a character: `code` is its PC scan code
+    };
+    Kind kind = Kind::Char;
+    std::uint8_t code = 0;
+
+    static constexpr PageKey Char(std::uint8_t c) { return {Kind::Char, c}; }
+    static constexpr PageKey Scan(std::uint8_t c) { return {Kind::Scan, c}; }
+    bool operator==(const PageKey&) const = default;
+};
 
 struct PageKeyModifiers {
     bool ctrl = false;
@@ -22,6 +36,6 @@ struct PageKeyModifiers {
 // code for, and for keys held with Ctrl, Alt or Meta, which stay the
 // browser's (Ctrl-R reloads, Ctrl-C copies the console's text). A character
 // typed with AltGr (Ctrl and Alt together) is the character.
-std::optional<DecodedKey> KeyFromPage(std::string_view key, PageKeyModifiers mods);
+std::optional<PageKey> KeyFromPage(std::string_view key, PageKeyModifiers mods);
 
 }  // namespace kivo

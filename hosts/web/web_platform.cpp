@@ -18,6 +18,7 @@ EM_JS(void, kivo_page_console, (const char* text, int length, int row, int colum
 EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
 EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
 EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
+EM_JS(void, kivo_page_held, (int on), { kivoTest.held = on !== 0; });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
 EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
     kivoPage.tone(samples, count, frame, hz);
@@ -46,17 +47,17 @@ std::uint8_t UpperAscii(std::uint8_t code) { return code >= 'a' && code <= 'z' ?
 
 WebPlatform::WebPlatform() : rgba_(kFrameBytes, 0) {}
 
-bool WebPlatform::PageKey(std::string_view key, PageKeyModifiers mods, bool repeat) {
+bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat) {
     const bool plain = !mods.ctrl && !mods.alt && !mods.meta;
     if (inGraphics_ && plain && (key == "Pause" || key == "F12")) {
         if (!repeat) SetPaused(!paused_);
         return true;
     }
-    const std::optional<DecodedKey> decoded = KeyFromPage(key, mods);
+    const std::optional<PageKey> decoded = KeyFromPage(key, mods);
     if (!decoded) return false;
     // F in the graphics mode is the page's full-screen switch, no key of the program
-    if (inGraphics_ && decoded->kind == DecodedKey::Kind::Char && UpperAscii(decoded->code) == 'F') return true;
-    if (decoded->kind == DecodedKey::Kind::Scan)
+    if (inGraphics_ && decoded->kind == PageKey::Kind::Char && UpperAscii(decoded->code) == 'F') return true;
+    if (decoded->kind == PageKey::Kind::Scan)
         keys_.PushScan(decoded->code);
     else
         keys_.PushChar(decoded->code);
@@ -210,7 +211,9 @@ void WebPlatform::LeaveGraphicsMode() {
 
 void WebPlatform::WaitRetrace() {
     if (paused_ || testHold_) {
+        if (testHold_) kivo_page_held(1);
         while (paused_ || testHold_) kivo_page_wait(-1);
+        kivo_page_held(0);
         anchored_ = false;  // on again from now, no catching up
     }
     const double now = emscripten_get_now();

@@ -33,7 +33,7 @@ public:
     // --- from the page ---
     // A key pressed on the page (KeyboardEvent.key and its modifiers). True
     // when the page is to keep the browser from acting on it.
-    bool PageKey(std::string_view key, PageKeyModifiers mods, bool repeat);
+    bool KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat);
     void SetStart(StartLink link) { start_ = StartScript(std::move(link)); }
     // Test hooks: a key code typed at the start of a frame of the running
     // animation (frames count from 1, as in kivo-export); holding the picture

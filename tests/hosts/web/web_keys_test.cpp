@@ -9,21 +9,21 @@ namespace {
 TEST(WebKeys, NamedAndTypedKeysGiveTheDesktopCodes) {
     struct Case {
         const char* key;
-        std::optional<DecodedKey> want;
+        std::optional<PageKey> want;
     };
     const Case cases[] = {
-        {"Enter", DecodedKey::Char(13)},      {"Backspace", DecodedKey::Char(8)},
-        {"Escape", DecodedKey::Char(27)},     {"Tab", DecodedKey::Char(9)},
-        {" ", DecodedKey::Char(32)},          {"5", DecodedKey::Char('5')},
-        {"w", DecodedKey::Char('w')},         {"+", DecodedKey::Char('+')},
-        {"\xC3\xA5", DecodedKey::Char(134)},  // a-ring
-        {"\xC3\x96", DecodedKey::Char(153)},  // O-umlaut
-        {"ArrowUp", DecodedKey::Scan(72)},    {"ArrowLeft", DecodedKey::Scan(75)},
-        {"ArrowRight", DecodedKey::Scan(77)}, {"ArrowDown", DecodedKey::Scan(80)},
-        {"Home", DecodedKey::Scan(71)},       {"End", DecodedKey::Scan(79)},
-        {"PageUp", DecodedKey::Scan(73)},     {"PageDown", DecodedKey::Scan(81)},
-        {"Insert", DecodedKey::Scan(82)},     {"Delete", DecodedKey::Scan(83)},
-        {"F1", DecodedKey::Scan(59)},         {"F10", DecodedKey::Scan(68)},
+        {"Enter", PageKey::Char(13)},      {"Backspace", PageKey::Char(8)},
+        {"Escape", PageKey::Char(27)},     {"Tab", PageKey::Char(9)},
+        {" ", PageKey::Char(32)},          {"5", PageKey::Char('5')},
+        {"w", PageKey::Char('w')},         {"+", PageKey::Char('+')},
+        {"\xC3\xA5", PageKey::Char(134)},  // a-ring
+        {"\xC3\x96", PageKey::Char(153)},  // O-umlaut
+        {"ArrowUp", PageKey::Scan(72)},    {"ArrowLeft", PageKey::Scan(75)},
+        {"ArrowRight", PageKey::Scan(77)}, {"ArrowDown", PageKey::Scan(80)},
+        {"Home", PageKey::Scan(71)},       {"End", PageKey::Scan(79)},
+        {"PageUp", PageKey::Scan(73)},     {"PageDown", PageKey::Scan(81)},
+        {"Insert", PageKey::Scan(82)},     {"Delete", PageKey::Scan(83)},
+        {"F1", PageKey::Scan(59)},         {"F10", PageKey::Scan(68)},
         // no code: keys the program has none for, characters outside CP437
         {"F11", std::nullopt},                {"F12", std::nullopt},
         {"F0", std::nullopt},                 {"Shift", std::nullopt},
@@ -42,7 +42,7 @@ TEST(WebKeys, KeysWithModifiersStayTheBrowsers) {
     EXPECT_EQ(KeyFromPage("ArrowLeft", {.alt = true}), std::nullopt);
     EXPECT_EQ(KeyFromPage("v", {.meta = true}), std::nullopt);
     // AltGr gives its character
-    EXPECT_EQ(KeyFromPage("@", {.ctrl = true, .alt = true}), DecodedKey::Char('@'));
+    EXPECT_EQ(KeyFromPage("@", {.ctrl = true, .alt = true}), PageKey::Char('@'));
     EXPECT_EQ(KeyFromPage("F5", {.ctrl = true, .alt = true}), std::nullopt);
     EXPECT_EQ(KeyFromPage("Enter", {.ctrl = true, .alt = true}), std::nullopt);
 }

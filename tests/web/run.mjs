@@ -1,0 +1,308 @@
+// The web page in headless Chromium, against the terminal version and
+// kivo-export: the console's screens, the picture of given frames, the tones,
+// the keys, and a start from a link.
+//
+//   node tests/web/run.mjs BUILD_WEB BUILD    (tools/build.sh web-test runs it)
+//
+// BUILD_WEB is the page (build-web/), BUILD the desktop build with kivo-bin
+// and kivo-export. KIVO_WEB_SCREENSHOT=FILE saves the page during 531 there.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+import {startServer} from '../../tools/web-server.mjs';
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = path.resolve(process.argv[2] ?? path.join(top, 'build-web'));
+const buildDir = path.resolve(process.argv[3] ?? path.join(top, 'build'));
+const kivoBin = path.join(buildDir, 'kivo-bin');
+const kivoExport = path.join(buildDir, 'kivo-export');
+const fontFile = path.join(top, 'data', 'font.dat');
+
+let server, browser, work;
+
+before(async () => {
+    for (const file of [kivoBin, kivoExport, path.join(webDir, 'kivo.js')]) {
+        assert.ok(fs.existsSync(file), `${file} is missing: build it first (tools/build.sh web-test)`);
+    }
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-test-'));
+    server = await startServer(webDir);
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                  '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium',
+        userDataDir: path.join(work, 'chromium'),
+        headless: true,
+        args,
+    });
+});
+
+after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.close();
+    if (work) fs.rmSync(work, {recursive: true, force: true});
+});
+
+// --- the page ------------------------------------------------------------------
+
+// A fresh page at `address` (relative to the page's folder); `setup` asks the
+// host for keys at given frames and a held picture before the program starts.
+async function openPage(address = '', setup = null) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 800});
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    page.errors = errors;
+    if (setup) await page.evaluateOnNewDocument(s => { window.kivoTestSetup = s; }, setup);
+    await page.goto(server.address + address);
+    await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
+    return page;
+}
+
+// The page's console as 25 rows without trailing blanks.
+async function pageScreen(page) {
+    const text = await page.evaluate(() => kivoTest.screen);
+    return text.split('\n').map(row => row.replace(/ +$/, ''));
+}
+
+// A key of a keyboard layout that has it (puppeteer's own layout has no å).
+async function pressCharacter(page, ch) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.dispatchKeyEvent', {type: 'keyDown', key: ch, text: ch, unmodifiedText: ch});
+    await cdp.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ch});
+    await cdp.detach();
+}
+
+async function waitForText(page, text, timeout = 10000) {
+    await page.waitForFunction(t => kivoTest.screen.includes(t), {timeout}, text);
+}
+
+// --- the terminal version --------------------------------------------------------
+
+// The terminal version's screen after typing `keys` (tmux key names), once
+// `until` shows: 25 rows without trailing blanks, and the cursor.
+function terminalScreen(keys, until) {
+    const socket = `kivo-web-test-${process.pid}`;
+    const tmux = (...args) => execFileSync('tmux', ['-u', '-L', socket, '-f', '/dev/null', ...args],
+                                            {encoding: 'utf8', env: {...process.env, LC_ALL: 'C.UTF-8'}});
+    const folder = path.join(work, 'terminal');
+    fs.mkdirSync(folder, {recursive: true});
+    fs.copyFileSync(fontFile, path.join(folder, 'font.dat'));
+    try {
+        // no display: the dialogs are the terminal's own either way
+        tmux('new-session', '-d', '-s', 'kivo', '-x', '80', '-y', '25', '-c', folder,
+             `env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color ${kivoBin}`);
+        const capture = () => tmux('capture-pane', '-p', '-t', 'kivo');
+        const waitFor = text => {
+            for (let i = 0; i < 100; i++) {
+                if (capture().includes(text)) return;
+                spawnSync('sleep', ['0.05']);
+            }
+            throw new Error(`the terminal never showed "${text}":\n${capture()}`);
+        };
+        waitFor('KIVO-Siteswap :');
+        for (const key of keys) {
+            tmux('send-keys', '-t', 'kivo', ...(key.literal ? ['-l', key.literal] : [key]));
+            spawnSync('sleep', ['0.05']);
+        }
+        waitFor(until);
+        spawnSync('sleep', ['0.2']);
+        const rows = capture().replace(/\n$/, '').split('\n').map(row => row.replace(/ +$/, ''));
+        while (rows.length < 25) rows.push('');
+        const cursor = tmux('display-message', '-p', '-t', 'kivo', '#{cursor_y},#{cursor_x}').trim().split(',').map(Number);
+        return {rows, cursor};
+    } finally {
+        spawnSync('tmux', ['-L', socket, 'kill-server']);
+    }
+}
+
+// --- kivo-export -------------------------------------------------------------------
+
+// kivo-export's pictures and tones for `pattern` over `frames` frames.
+function exportRun(name, pattern, frames, extra = []) {
+    const folder = path.join(work, name);
+    fs.mkdirSync(folder, {recursive: true});
+    execFileSync(kivoExport, [pattern, '--frames', String(frames), '--png-dir', folder,
+                              '--trace', path.join(folder, 'trace.csv'), '--font', fontFile, ...extra]);
+    const pictures = fs.readdirSync(folder).filter(f => /^frame-\d+\.png$/.test(f))
+        .map(f => Number(f.match(/\d+/)[0])).sort((a, b) => a - b);
+    const tones = fs.readFileSync(path.join(folder, 'trace.csv'), 'utf8').split('\n')
+        .filter(row => row.startsWith('tone,')).map(row => row.split(',').slice(1, 3).map(Number));
+    return {folder, pictures, tones, png: frame => path.join(folder, `frame-${String(frame).padStart(6, '0')}.png`)};
+}
+
+// The canvas's pixels now, and the PNG's pixels, decoded by the same browser;
+// the number of pixels that differ and the first of them.
+async function compareCanvas(page, pngFile) {
+    const png = fs.readFileSync(pngFile).toString('base64');
+    return page.evaluate(async data => {
+        const canvas = document.getElementById('picture');
+        const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+        const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                               {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+        const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        reference.drawImage(bitmap, 0, 0);
+        const want = reference.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        let differ = 0, first = -1;
+        for (let i = 0; i < want.length; i += 4) {
+            if (shown[i] !== want[i] || shown[i + 1] !== want[i + 1] || shown[i + 2] !== want[i + 2]) {
+                if (first < 0) first = i / 4;
+                differ++;
+            }
+        }
+        return {size: [canvas.width, canvas.height, bitmap.width, bitmap.height], differ, first};
+    }, png);
+}
+
+// Opens `address`, holds the picture at `frame` and checks it and the tones
+// so far against the export.
+async function checkHeldFrame(address, run, frame, keys = []) {
+    const page = await openPage(address, {holdAt: frame, keys});
+    await page.waitForFunction(() => kivoTest.held, {timeout: 30000});
+    assert.equal(await page.evaluate(() => kivoTest.frame), frame, 'the held picture is the frame asked for');
+    const result = await compareCanvas(page, run.png(frame));
+    assert.deepEqual(result.size, [320, 200, 320, 200]);
+    assert.equal(result.differ, 0, `${result.differ} pixels differ, the first at (${result.first % 320}, ${Math.floor(result.first / 320)})`);
+    const tones = (await page.evaluate(() => kivoTest.tones)).filter(([f]) => f <= frame);
+    const want = run.tones.filter(([f]) => f <= frame);
+    assert.ok(want.length > 0, 'the export sounded tones');
+    assert.deepEqual(tones, want, 'the tones (frame, Hz) are the export\'s');
+    assert.deepEqual(page.errors, []);
+    return page;
+}
+
+// --- the tests ---------------------------------------------------------------------
+
+test('the page is index.html, kivo.js, kivo.wasm and font.dat, nothing else', () => {
+    assert.deepEqual(fs.readdirSync(webDir).sort(), ['font.dat', 'index.html', 'kivo.js', 'kivo.wasm']);
+    assert.deepEqual(fs.readFileSync(path.join(webDir, 'font.dat')), fs.readFileSync(fontFile));
+});
+
+test('console: the help screen and the 531 dialog screen are the terminal version\'s', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    const help = terminalScreen([], 'KIVO-Siteswap :');
+    assert.deepEqual(await pageScreen(page), help.rows);
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), help.cursor);
+
+    await page.keyboard.type('531');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Enter');
+    await waitForText(page, 'Press any key to display the pattern...');
+    const dialogs = terminalScreen([{literal: '531'}, 'Enter', 'Enter', 'Enter'], 'Press any key to display the pattern...');
+    assert.deepEqual(await pageScreen(page), dialogs.rows);
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), dialogs.cursor);
+    assert.equal(await page.evaluate(() => kivoTest.graphics), false);
+    // typed characters outside ASCII, and Backspace
+    await page.close();
+});
+
+test('console: the line editor echoes CP437 letters and takes them back with Backspace', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.keyboard.type('3');
+    for (const ch of ['å', '€']) await pressCharacter(page, ch);
+    await page.keyboard.type('4');
+    await page.waitForFunction(() => kivoTest.screen.includes('KIVO-Siteswap : 3å4'));
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => /KIVO-Siteswap : 3 *\n/.test(kivoTest.screen));
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), [16, 17]);
+    await page.close();
+});
+
+test('a link answers only its own questions: a refused ball count is asked again, as in the terminal', async () => {
+    const page = await openPage('?pattern=531&balls=99&left=1');
+    await page.waitForFunction(() => (kivoTest.screen.match(/Number of balls/g) || []).length === 2, {timeout: 10000});
+    const want = terminalScreen([{literal: '531'}, 'Enter', {literal: '99'}, 'Enter'], 'Number of balls (3) : 99');
+    // the terminal's second question is there once its text is
+    assert.deepEqual(await pageScreen(page), want.rows);
+    assert.equal(await page.evaluate(() => kivoTest.graphics), false);
+    // the user goes on from there
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Balls in left hand (2) :');
+    await page.close();
+});
+
+test('a refused pattern in a link shows the program\'s message and waits for a key', async () => {
+    const page = await openPage('#53x');
+    await waitForText(page, 'Press any key to enter a new pattern...');
+    const want = terminalScreen([{literal: '53x'}, 'Enter'], 'Press any key to enter a new pattern...');
+    assert.deepEqual(await pageScreen(page), want.rows);
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => /KIVO-Siteswap : *$/m.test(kivoTest.screen) && !kivoTest.screen.includes('53x'));
+    await page.close();
+});
+
+test('picture: #531 shows kivo-export\'s frames pixel for pixel, with its tones', async () => {
+    const run = exportRun('531', '531', 300);
+    const frame = run.pictures.filter(f => f <= 300).pop();
+    const page = await checkHeldFrame('#531', run, frame);
+    // the picture is shown crisp, in the 4:3 shape
+    const shape = await page.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const box = canvas.getBoundingClientRect();
+        return {ratio: box.width / box.height, rendering: getComputedStyle(canvas).imageRendering};
+    });
+    assert.ok(Math.abs(shape.ratio - 4 / 3) < 0.01, `shown ${shape.ratio}:1`);
+    assert.equal(shape.rendering, 'pixelated');
+    if (process.env.KIVO_WEB_SCREENSHOT) await page.screenshot({path: process.env.KIVO_WEB_SCREENSHOT});
+    await page.close();
+});
+
+test('picture: #97531 with W, P and 3 pressed at given frames is kivo-export\'s', async () => {
+    const keys = [[120, 'W'], [121, 'W'], [200, 'P'], [260, '3']];
+    const run = exportRun('97531', '97531', 400, ['--keys', keys.map(([f, k]) => `${f}:${k}`).join(',')]);
+    const frame = run.pictures.filter(f => f <= 400).pop();
+    const page = await checkHeldFrame('#97531', run, frame, keys.map(([f, k]) => [f, k.charCodeAt(0)]));
+    await page.close();
+});
+
+test('keys: SPACE returns to a new prompt, ESC gives the farewell, a key starts again', async () => {
+    const page = await openPage('#531');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    const prompt = await pageScreen(page);
+    assert.equal(prompt[0], 'KIVO v1.0');
+    assert.equal(prompt[16], 'KIVO-Siteswap :');
+
+    await page.keyboard.type('3');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !kivoTest.graphics && kivoTest.screen.includes('Good luck...'));
+    assert.deepEqual((await pageScreen(page)).slice(0, 7),
+                     ['KIVO v1.0', '', 'Thank\'s for using KIVO.', 'Hope you found some nice patterns!', '', 'Good luck...', '']);
+    await page.keyboard.press('a');
+    await page.waitForFunction(() => kivoTest.screen.includes('KIVO-Siteswap :') && !kivoTest.screen.includes('Good luck'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('keys: the program\'s keys do not scroll the page or reach the browser; its own shortcuts stay', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.evaluate(() => {
+        window.prevented = {};
+        window.addEventListener('keydown', e => { window.prevented[e.key] = e.defaultPrevented; });
+    });
+    for (const key of ['Space', 'ArrowDown', 'PageDown', 'End', 'Backspace', 'Tab', 'F1', 'F5', 'Escape', 'a']) {
+        await page.keyboard.press(key);
+    }
+    const prevented = await page.evaluate(() => window.prevented);
+    for (const key of [' ', 'ArrowDown', 'PageDown', 'End', 'Backspace', 'Tab', 'F1', 'F5', 'Escape', 'a']) {
+        assert.equal(prevented[key], true, `${key} stays the program's`);
+    }
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyL');
+    await page.keyboard.up('Control');
+    assert.equal(await page.evaluate(() => window.prevented.l), false, 'Ctrl-L is the browser\'s');
+    await page.close();
+});
