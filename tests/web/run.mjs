@@ -252,7 +252,10 @@ test('picture: #531 shows kivo-export\'s frames pixel for pixel, with its tones'
     });
     assert.ok(Math.abs(shape.ratio - 4 / 3) < 0.01, `shown ${shape.ratio}:1`);
     assert.equal(shape.rendering, 'pixelated');
-    if (process.env.KIVO_WEB_SCREENSHOT) await page.screenshot({path: process.env.KIVO_WEB_SCREENSHOT});
+    if (process.env.KIVO_WEB_SCREENSHOT) {
+        await page.setViewport({width: 1000, height: 560});
+        await page.screenshot({path: process.env.KIVO_WEB_SCREENSHOT});
+    }
     await page.close();
 });
 
