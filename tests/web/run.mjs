@@ -95,9 +95,10 @@ function terminalScreen(keys, until) {
     fs.mkdirSync(folder, {recursive: true});
     fs.copyFileSync(fontFile, path.join(folder, 'font.dat'));
     try {
-        // no display: the dialogs are the terminal's own either way
+        // no display: the dialogs are the terminal's own either way; the
+        // prompt's history stays in the work folder
         tmux('new-session', '-d', '-s', 'kivo', '-x', '80', '-y', '25', '-c', folder,
-             `env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color ${kivoBin}`);
+             `env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color XDG_STATE_HOME=${folder}/state ${kivoBin}`);
         const capture = () => tmux('capture-pane', '-p', '-t', 'kivo');
         const waitFor = text => {
             for (let i = 0; i < 100; i++) {
