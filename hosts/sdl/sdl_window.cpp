@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/palette.hpp"
+#include "hosts/sdl/window_icon.hpp"
 #include "hosts/sdl/window_scaling.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
 #include "platform/cp437.hpp"
@@ -341,6 +342,19 @@ PressedKey MapPressedKey(std::int32_t sdlKeycode, bool numLock) {
     }
 }
 
+namespace {
+
+void SetWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(kWindowIconRgba.data()),
+                                                           kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
 std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
     const std::string drivers = VideoDrivers();
     if (drivers.empty()) return nullptr;
@@ -350,6 +364,11 @@ std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // closing the window is reported once, as its close event
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // the window's class and name, which desktops match to kivo.desktop and
+    // its icon, whatever the program file is called (SDL reads them from the
+    // environment; one set by the user stays)
+    setenv("SDL_VIDEO_X11_WMCLASS", "kivo", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kivo", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
@@ -374,6 +393,7 @@ std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 320, 240);
+    SetWindowIcon(window);
     auto display = std::make_unique<SdlWindow>(window);
     // the window has to be able to show a picture; where it cannot, the
     // terminal display takes over
