@@ -40,6 +40,7 @@ void HostPlatform::Pump() {
     // a window is pumped while hidden too (it drops what comes then), so its
     // events never pile up between animations
     if (display_ && (inGraphics_ || display_->ProvidesKeys())) display_->PumpEvents(keys_);
+    pause_.Take(keys_, inGraphics_);
 }
 
 bool HostPlatform::KeysExhausted() const {
@@ -114,12 +115,36 @@ void HostPlatform::EnterGraphicsMode() {
 void HostPlatform::LeaveGraphicsMode() {
     if (display_) display_->Leave();
     inGraphics_ = false;
+    pause_.Take(keys_, false);
     console_.SetGraphicsMode(false);
     console_.ClearScreen();
 }
 
 void HostPlatform::WaitRetrace() {
     retrace_.WaitNext([this] { Pump(); });
+    if (pause_.Paused()) HoldWhilePaused();
+}
+
+void HostPlatform::HoldWhilePaused() {
+    const auto heldFrom = std::chrono::steady_clock::now();
+    const bool window = display_ && display_->ProvidesKeys();
+    if (display_) display_->ShowPaused(true);
+    pause_.Hold([&] {
+        if (console_.InputEnded() && !window) return false;
+        if (window) {
+            // the window's events and the terminal's keys, in turn
+            console_.PollInput(keys_);
+            display_->WaitEvents(std::chrono::milliseconds(50));
+        } else {
+            console_.WaitInput(keys_, std::chrono::milliseconds(-1), true);
+        }
+        Pump();
+        if (display_) display_->ShowPaused(pause_.Paused());
+        return true;
+    });
+    if (display_) display_->ShowPaused(false);
+    // the animation's time stood still: the refreshes go on from now
+    retrace_.Shift(std::chrono::steady_clock::now() - heldFrom);
 }
 
 void HostPlatform::Present(const FrameBuffer& frame) {

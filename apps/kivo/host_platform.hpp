@@ -11,6 +11,7 @@
 #include "hosts/common/display.hpp"
 #include "hosts/common/tone_output.hpp"
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/pause_state.hpp"
 #include "platform/platform.hpp"
 #include "hosts/common/retrace_clock.hpp"
 #include "hosts/terminal/line_history.hpp"
@@ -60,6 +61,8 @@ public:
 
 private:
     void Pump();
+    // Holds the frame loop while the animation is paused.
+    void HoldWhilePaused();
     // No key will ever come: the terminal input has ended and no window is open.
     bool KeysExhausted() const;
 
@@ -67,6 +70,7 @@ private:
     TerminalConsole console_;
     std::optional<PatternHistory> history_;  // none where the input is no terminal
     KeyBuffer keys_;
+    PauseState pause_;
     RetraceClock retrace_;
     bool displayChosen_ = false;
     bool inGraphics_ = false;

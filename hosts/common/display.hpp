@@ -1,6 +1,7 @@
 // What the composed host needs from a graphics display.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,13 @@ public:
     // What the pattern strip shows (Platform::ShowTicker), for a display that
     // can show it as text.
     virtual void ShowTicker(std::string_view /*visibleText*/, int /*highlighted*/, bool /*reverse*/) {}
+    // The animation is paused (or goes on): the window's title says so, the
+    // terminal display shows "PAUSED". Called again now and then while
+    // paused, so a display can follow a new size.
+    virtual void ShowPaused(bool /*paused*/) {}
+    // Waits up to `timeout` for an event of the display (a window's); returns
+    // at once for a display that has none.
+    virtual void WaitEvents(std::chrono::milliseconds /*timeout*/) {}
 };
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace kivo {
 
@@ -57,9 +58,18 @@ public:
         scanNext_ = false;
     }
 
+    // The host's own events, kept beside the keys rather than among them: the
+    // pause key, and a close of the window.
+    void PressPause() { ++pausePresses_; }
+    int TakePausePresses() { return std::exchange(pausePresses_, 0); }
+    void RequestClose() { closeRequested_ = true; }
+    bool TakeCloseRequest() { return std::exchange(closeRequested_, false); }
+
 private:
     std::deque<std::uint8_t> codes_;
     bool scanNext_ = false;
+    int pausePresses_ = 0;
+    bool closeRequested_ = false;
 };
 
 }  // namespace kivo

@@ -17,6 +17,10 @@ public:
     void WaitNext(const std::function<void()>& pump);
     // Forget the schedule (after leaving the graphics mode).
     void Reset() { anchored_ = false; }
+    // Move the schedule later by `held` (a pause), as if that time had not passed.
+    void Shift(Clock::duration held) {
+        if (anchored_) anchor_ += held;
+    }
 
 private:
     bool anchored_ = false;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,9 @@
 namespace kivo {
 
 namespace {
+
+// Pause/Break and F12 pause and resume the animation.
+bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_PAUSE || sym == SDLK_F12; }
 
 // The window's pixels drawn by the program itself into the surface that SDL
 // shows (shared memory with the X server where it has it): no OpenGL and no
@@ -88,18 +92,38 @@ public:
         SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size()));
     }
 
+    void ShowPaused(bool paused) override {
+        if (paused == titlePaused_) return;
+        titlePaused_ = paused;
+        if (title_.empty()) title_ = SDL_GetWindowTitle(window_);
+        SDL_SetWindowTitle(window_, (paused ? title_ + " - paused" : title_).c_str());
+    }
+
+    void WaitEvents(std::chrono::milliseconds timeout) override {
+        // waits on the display's connection without taking the event
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));
+    }
+
     void PumpEvents(KeyBuffer& keys) override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
             case SDL_QUIT:
-                if (shown_) keys.PushChar(27);
+                if (shown_) {
+                    keys.PushChar(27);
+                    keys.RequestClose();
+                }
                 break;
             case SDL_WINDOWEVENT:
                 HandleWindowEvent(event.window, keys);
                 break;
             case SDL_KEYDOWN:
                 if (shown_) HandleKeyDown(event.key.keysym, event.key.repeat != 0);
+                if (shown_ && IsPauseKey(event.key.keysym.sym)) {
+                    // the host's own key: it acts at once and is no key of the program
+                    if (event.key.repeat == 0) keys.PressPause();
+                    break;
+                }
                 if (shown_) PushPressedKey(event.key.keysym, keys);
                 break;
             case SDL_TEXTINPUT:
@@ -125,7 +149,10 @@ private:
     void HandleWindowEvent(const SDL_WindowEvent& event, KeyBuffer& keys) {
         switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            if (shown_) keys.PushChar(27);
+            if (shown_) {
+                keys.PushChar(27);
+                keys.RequestClose();
+            }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -244,6 +271,8 @@ private:
     bool pictureValid_ = false;
     bool redrawDue_ = false;
     bool shown_ = false;
+    bool titlePaused_ = false;
+    std::string title_;  // the title without " - paused"
     bool placed_ = false;
     int placeX_ = 0;
     int placeY_ = 0;

@@ -69,6 +69,13 @@ std::optional<std::uint8_t> CsiKey(std::string_view params, char final) {
     return LetterKey(final);
 }
 
+// F12 is CSI 24 ~; Pause has no sequence of its own in most terminals, and
+// CSI 57362 u in those that report every key.
+bool IsPauseKey(std::string_view params, char final) {
+    const std::string_view number = params.substr(0, params.find(';'));
+    return (final == '~' && number == "24") || (final == 'u' && number == "57362");
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, std::vector<DecodedKey>& out) {
@@ -146,6 +153,11 @@ void KeyDecoder::Decode(bool final, std::vector<DecodedKey>& out) {
                 }
                 if (last <= 0x7E) {
                     const std::string_view params = rest.substr(2, i - 2);
+                    if (reportPause_ && introducer == '[' && IsPauseKey(params, static_cast<char>(last))) {
+                        emit(DecodedKey::Pause());
+                        pos += i + 1;
+                        continue;
+                    }
                     const std::optional<std::uint8_t> key =
                         introducer == '[' ? CsiKey(params, static_cast<char>(last)) : LetterKey(static_cast<char>(last));
                     if (key) emit(DecodedKey::Scan(*key));

@@ -25,6 +25,7 @@ struct DecodedKey {
         Char,       // a key with a character: `code` is its CP437 byte
         Scan,       // a key without a character: `code` is its PC scan code
         Interrupt,  // Ctrl-C
+        Pause,      // F12 or Pause, the host's own key (only with ReportPauseKeys)
     };
     Kind kind = Kind::Char;
     std::uint8_t code = 0;
@@ -32,6 +33,7 @@ struct DecodedKey {
     static constexpr DecodedKey Char(std::uint8_t c) { return {Kind::Char, c}; }
     static constexpr DecodedKey Scan(std::uint8_t c) { return {Kind::Scan, c}; }
     static constexpr DecodedKey Interrupt() { return {Kind::Interrupt, 3}; }
+    static constexpr DecodedKey Pause() { return {Kind::Pause, 0}; }
     bool operator==(const DecodedKey&) const = default;
 };
 
@@ -51,12 +53,16 @@ public:
     // are ESC and the character), the rest of a cut-off escape sequence is
     // dropped, the bytes of a cut-off UTF-8 character are CP437 bytes.
     void Flush(std::vector<DecodedKey>& out);
+    // F12 (CSI 24 ~, with or without modifiers) and Pause (CSI 57362 u, where
+    // a terminal reports it) give Pause rather than nothing.
+    void ReportPauseKeys(bool on) { reportPause_ = on; }
 
 private:
     void Decode(bool final, std::vector<DecodedKey>& out);
 
     std::string held_;
     bool afterCr_ = false;  // an LF right after a CR belongs to the same Enter
+    bool reportPause_ = false;
 };
 
 }  // namespace kivo

@@ -56,6 +56,8 @@ TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outF
     if (inFd_ <= 2 && outFd_ <= 2) FillClosedStandardDescriptors();
     inputIsTerminal_ = isatty(inFd_) == 1;
     outputIsTerminal_ = isatty(outFd_) == 1;
+    // the pause key is the host's, and only a terminal's keyboard has it
+    decoder_.ReportPauseKeys(inputIsTerminal_);
     escapes_ = outputIsTerminal_ && !TermIsDumb();
     // without output processing a line end needs its carriage return
     lineEnd_ = outputIsTerminal_ ? std::string_view("\r\n") : std::string_view("\n");
@@ -277,6 +279,11 @@ void TerminalConsole::Decode(const char* bytes, std::size_t size) {
     scratch_.clear();
     decoder_.Feed(std::string_view(bytes, size), scratch_);
     for (const DecodedKey& key : scratch_) {
+        if (key.kind == DecodedKey::Kind::Pause) {
+            // acts at once, beside the keys; outside the graphics mode it is no key
+            if (graphics_) ++pausePresses_;
+            continue;
+        }
         if (inputIsTerminal_) {
             // the terminal's signal keys act at once, whatever is still queued
             if (key.kind == DecodedKey::Kind::Interrupt) Interrupt();
@@ -357,11 +364,13 @@ void TerminalConsole::PollInput(KeyBuffer& keys) {
         }
     }
     HandOver(keys);
+    for (; pausePresses_ > 0; --pausePresses_) keys.PressPause();
 }
 
-void TerminalConsole::WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout) {
+void TerminalConsole::WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting) {
     PollInput(keys);
-    if (InputEnded() || !keys.Empty() || !decoded_.empty()) return;
+    if (InputEnded()) return;
+    if (!evenWithKeysWaiting && (!keys.Empty() || !decoded_.empty())) return;
 
     long long waitMs = timeout.count() < 0 ? -1 : timeout.count();
     if (decoder_.Pending()) {

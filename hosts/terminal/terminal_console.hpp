@@ -65,7 +65,9 @@ public:
     // Waits up to `timeout` (forever when negative) for input bytes or a
     // signal that needs attention; then polls. Returns at once if the input
     // has ended or keys are waiting in the buffer.
-    void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout);
+    // With evenWithKeysWaiting it waits for new input whatever the buffer
+    // holds (keys that wait there while the animation is paused).
+    void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting = false);
     // The input has ended (end of file, terminal gone) and every key of it
     // has been handed to the buffer.
     bool InputEnded() const { return inputEof_ && decoded_.empty() && !decoder_.Pending(); }
@@ -123,6 +125,7 @@ private:
     bool outputGone_ = false;
     bool graphics_ = false;
     bool editing_ = false;       // ReadLine is taking keys
+    int pausePresses_ = 0;       // pause keys not yet handed to the buffer
     std::string_view lineEnd_ = "\n";
 
     std::string out_;                 // UTF-8 (and raw bytes) not yet written

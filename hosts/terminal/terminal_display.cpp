@@ -20,6 +20,8 @@ public:
         console_.WriteRaw(kTerminalScreenEnter);
         MarkTerminalScreenEntered(console_.OutputFd());
         renderer_.Invalidate();
+        renderer_.SetPaused(false);
+        shown_ = false;
         entered_ = true;
     }
 
@@ -31,15 +33,15 @@ public:
 
     void Present(const FrameBuffer& frame) override {
         if (!entered_) return;
-        // after a resize or a stop and continue the screen holds no picture of ours
-        const bool resized = console_.TakeResized();
-        const bool resumed = TakeTerminalScreenResumed();
-        if (resized || resumed) renderer_.Invalidate();
-        int columns = 80;
-        int rows = 25;
-        console_.Size(columns, rows);
-        const std::string bytes = renderer_.Render(frame, columns, rows);
-        if (!bytes.empty()) console_.WriteRaw(bytes);
+        frame_ = frame;
+        shown_ = true;
+        Draw();
+    }
+
+    void ShowPaused(bool paused) override {
+        renderer_.SetPaused(paused);
+        // no frame is presented while paused: the last one is drawn again
+        if (entered_ && shown_) Draw();
     }
 
     // The terminal's keys reach the buffer through the console.
@@ -51,8 +53,22 @@ public:
     }
 
 private:
+    void Draw() {
+        // after a resize or a stop and continue the screen holds no picture of ours
+        const bool resized = console_.TakeResized();
+        const bool resumed = TakeTerminalScreenResumed();
+        if (resized || resumed) renderer_.Invalidate();
+        int columns = 80;
+        int rows = 25;
+        console_.Size(columns, rows);
+        const std::string bytes = renderer_.Render(frame_, columns, rows);
+        if (!bytes.empty()) console_.WriteRaw(bytes);
+    }
+
     TerminalConsole& console_;
     CellRenderer renderer_;
+    FrameBuffer frame_;  // the frame last presented
+    bool shown_ = false;
     bool entered_ = false;
 };
 

@@ -22,6 +22,7 @@ std::string Show(const Keys& keys) {
     for (const DecodedKey& key : keys) {
         if (!text.empty()) text += ' ';
         if (key.kind == DecodedKey::Kind::Interrupt) text += "^C";
+        else if (key.kind == DecodedKey::Kind::Pause) text += "pause";
         else text += (key.kind == DecodedKey::Kind::Scan ? "0+" : "") + std::to_string(key.code);
     }
     return "[" + text + "]";
@@ -168,6 +169,40 @@ TEST(KeyDecoder, Cp437TypedBackIsTheSameByte) {
         const auto byte = static_cast<std::uint8_t>(code);
         EXPECT_EQ(Show(DecodeWhole(Cp437ToUtf8(std::string(1, static_cast<char>(byte))))), Show({C(code)})) << code;
     }
+}
+
+// The host's pause key, where the console asks for it: F12 with or without
+// modifiers and the Pause key of terminals that report every key; split
+// across reads it is the same; the neighbouring keys stay what they were.
+TEST(KeyDecoder, PauseKeysWhenAskedFor) {
+    const DecodedKey P = DecodedKey::Pause();
+    struct Case {
+        const char* bytes;
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"\x1b[24~", {P}},
+        {"\x1b[24;5~a", {P, C('a')}},
+        {"\x1b[57362u", {P}},
+        {"\x1b[23~\x1b[21~\x1b[2~", {S(68), S(82)}},  // F11 stays no key, F10 and Ins as ever
+        {"\x1b[124~\x1b[240~", {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool bytewise : {false, true}) {
+            KeyDecoder decoder;
+            decoder.ReportPauseKeys(true);
+            Keys out;
+            const std::string bytes = c.bytes;
+            if (bytewise) {
+                for (const char ch : bytes) decoder.Feed(std::string(1, ch), out);
+            } else {
+                decoder.Feed(bytes, out);
+            }
+            decoder.Flush(out);
+            EXPECT_EQ(Show(out), Show(c.expected)) << c.bytes << (bytewise ? " byte by byte" : "");
+        }
+    }
+    EXPECT_EQ(Show(DecodeWhole("\x1b[24~\x1b[57362u")), Show({})) << "not asked for: no key";
 }
 
 }  // namespace
