@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds KIVO and runs it, its tests or its benchmarks; installs the Debian
-# packages that a fresh machine lacks first.
+# packages that a fresh machine lacks first (only those the command needs).
 #
-#   tools/build.sh run        build and start KIVO (from data/, where font.dat is)
+#   tools/build.sh run [ARGS]  build the programs (no tests) and start KIVO
+#                             with ARGS (kivo --help lists them)
 #   tools/build.sh test       build and run the whole test suite
 #   tools/build.sh sanitize   the suite again, built with ASan and UBSan
 #   tools/build.sh bench      build and run every benchmark, one table
+#   tools/build.sh package    build the programs and make build/kivo_1.0_ARCH.deb
 #   tools/build.sh web        build the web page into build-web/ and serve it on
 #                             this machine (the address is printed; PORT=8070)
 #   tools/build.sh web-build  only build build-web/
@@ -16,13 +18,19 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libpng-dev libgif-dev tmux xvfb x11-apps x11-utils imagemagick xdotool clang
-          libclang-rt-14-dev sox strace openbox emscripten chromium nodejs)
+# what building and running the programs needs
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
+# the Debian package: dpkg-shlibdeps finds its dependencies
+package_packages=("${run_packages[@]}" dpkg-dev)
+# everything the tests, the benchmarks and the web page need
+packages=("${package_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+          tmux xvfb x11-apps x11-utils imagemagick xdotool clang
+          libclang-rt-14-dev sox strace openbox emscripten chromium nodejs lintian desktop-file-utils man-db)
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
+install_missing() {  # install_missing [PACKAGE...]: those missing (default: all of the list above)
+    local missing=() wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${packages[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -66,14 +74,21 @@ install_test_modules() {
 
 case "${1:-run}" in
     run)
-        install_missing
-        build "$top/build"
-        cd "$top/data"
-        exec "$top/build/kivo-bin"
+        install_missing "${run_packages[@]}"
+        build "$top/build" -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF
+        shift || true
+        # the build tree's launcher: the program started in data/, where font.dat is
+        exec "$top/build/kivo" "$@"
+        ;;
+    package)
+        install_missing "${package_packages[@]}"
+        build "$top/build" -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF
+        (cd "$top/build" && cpack -G DEB >/dev/null)
+        ls "$top"/build/kivo_*.deb
         ;;
     test)
         install_missing
-        build "$top/build"
+        build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
         ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
         ;;
     sanitize)
@@ -85,7 +100,7 @@ case "${1:-run}" in
         ;;
     bench)
         install_missing
-        build "$top/build"
+        build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
         exec bash "$top/bench/run.sh" "$top/build"
         ;;
     web)
@@ -99,13 +114,13 @@ case "${1:-run}" in
         ;;
     web-test)
         install_missing
-        build "$top/build"
+        build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
         build_web
         install_test_modules
         exec node "$top/tests/web/run.mjs" "$top/build-web" "$top/build"
         ;;
     *)
-        echo "usage: tools/build.sh [run|test|sanitize|bench|web|web-build|web-test]" >&2
+        echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|package|web|web-build|web-test]" >&2
         exit 2
         ;;
 esac

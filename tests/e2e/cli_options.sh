@@ -46,6 +46,12 @@ if ended version 0; then
         && pass "--version: kivo 1.0 and the SDL version, exit 0" || { fail "--version output"; cat "$work/version.out"; }
 fi
 
+# --- build/kivo: the build tree's launcher finds the font from any folder ---------
+mkdir -p "$work/elsewhere"
+launcher_out=$(cd "$work/elsewhere" && printf '\n' | "$KIVO_BINARY_DIR/kivo" 2>&1)
+grep -q "Good luck..." <<<"$launcher_out" && ! grep -q "font.dat" <<<"$launcher_out" \
+    && pass "build/kivo runs the program with its font from another folder" || fail "build/kivo: $launcher_out"
+
 # --- bad command lines -----------------------------------------------------------
 for bad in "--bogus" "531 441" "--balls"; do
     # shellcheck disable=SC2086  # the words are the arguments
