@@ -1,5 +1,6 @@
-// The key decoder: UTF-8 to CP437, escape sequences to scan codes, the lone
-// ESC, Enter and Backspace forms, Ctrl-C, and sequences split across reads.
+// The key decoder: UTF-8 to CP437, escape sequences to scan codes, the other
+// sequences swallowed whole, the lone ESC, Enter and Backspace forms, Ctrl-C,
+// and sequences split across reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,7 +99,22 @@ const std::vector<Case>& Cases() {
         {"mouse and reports dropped", "\x1b[<0;12;5M\x1b[?1;2c\x1b[I" "q", {C('q')}},
         {"cursor key with a count is no key", "\x1b[2A" "q", {C('q')}},
         {"broken sequence: the breaking byte stays", "\x1b[1\r\x1b[[\x03", {C(13), DecodedKey::Interrupt()}},
-        {"endless parameters dropped", "\x1b[" + std::string(40, '1') + "A", {C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('1'), C('A')}},
+        {"endless parameters swallowed whole", "\x1b[" + std::string(40, '1') + "A" "q", {C('q')}},
+        // the other sequences a terminal sends, swallowed whole by their grammar
+        {"CSI of 45 parameter digits", "\x1b[" + std::string(45, '9') + "~q", {C('q')}},
+        {"long CSI with an intermediate", "\x1b[" + std::string(40, '1') + " q" "z", {C('z')}},
+        {"OSC up to BEL", "\x1b]0;title\x07q", {C('q')}},
+        {"OSC up to ST", "\x1b]11;rgb:0000/0000/0000\x1b\\q", {C('q')}},
+        {"long OSC", "\x1b]2;" + std::string(5000, 'x') + "\x07q", {C('q')}},
+        {"DCS reply up to ST", "\x1bP1$r0m\x1b\\q", {C('q')}},
+        {"APC, PM and SOS up to ST", "\x1b_x\x1b\\\x1b^y\x1b\\\x1bXz\x1b\\q", {C('q')}},
+        {"X10 mouse report", "\x1b[M !!q", {C('q')}},
+        {"X10 mouse report with high bytes", "\x1b[M\xff\xa0\x80q", {C('q')}},
+        {"a control code ends a broken string and acts", "\x1b]0;ti\x03\r", {DecodedKey::Interrupt(), C(13)}},
+        {"an ESC in a string starts a sequence", "\x1b]0;t\x1b[A", {S(72)}},
+        {"ESC ] alone", "\x1b]", {C(27), C(']')}},
+        {"ESC P alone", "\x1bP", {C(27), C('P')}},
+        {"cut-off mouse report dropped", "\x1b[M!", {}},
         // ESC alone and ESC with other keys
         {"lone ESC", "\x1b", {C(27)}},
         {"two ESCs", "\x1b\x1b", {C(27), C(27)}},

@@ -133,6 +133,17 @@ TEST_F(Pty, ReadLineEchoesEditsAndTranslates) {
     EXPECT_EQ(ReadLine().value_or("?"), "7");
 }
 
+// Replies and reports that a terminal sends between the keys leave nothing
+// in the line: an OSC, a DCS reply, a CSI of 45 parameter digits, an
+// old-style mouse report.
+TEST_F(Pty, SequencesThatAreNoKeysLeaveNothingInTheLine) {
+    Open();
+    console_->WriteText("KIVO-Siteswap : ");
+    Send(master_, "5\x1b]0;title\x07" "3\x1bP1$r0m\x1b\\" "1\x1b[" + std::string(45, '9') + "~\x1b[M !!\r");
+    EXPECT_EQ(ReadLine().value_or("?"), "531");
+    EXPECT_EQ(Drain(master_), "KIVO-Siteswap : 531\r\n");
+}
+
 TEST_F(Pty, BackspaceStopsAtTheStartOfTheLine) {
     Open();
     console_->WriteText("> ");
