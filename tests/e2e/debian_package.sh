@@ -2,7 +2,8 @@
 # The Debian package: made from the build tree with cpack, unpacked into a
 # temporary root with dpkg-deb -x, and run from there: kivo --version and
 # --check through the launcher, kivo-export on a pattern with the packaged
-# font; its files (desktop entry, icons, manual pages, completion), its
+# font; its files (desktop entry, icons, manual pages, the completion of both
+# commands' options), its
 # dependencies from dpkg-shlibdeps, and lintian without an error.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -70,6 +71,18 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/kivo.desktop" >"$work/desktop.log" 2>&1 \
         && pass "the desktop entry validates" || { fail "desktop-file-validate"; cat "$work/desktop.log"; }
 fi
+
+# the completion offers the options of both commands
+complete_words() {  # complete_words FILE FUNCTION WORD...: what Tab offers for the last word
+    bash -c 'source "$1"; f=$2; shift 2; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); "$f"; echo "${COMPREPLY[*]}"' _ "$@"
+}
+completions=$root/usr/share/bash-completion/completions
+[ "$(complete_words "$completions/kivo" _kivo kivo --ch)" = "--check" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound" ] \
+    && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)" = "--aspect" ] \
+    && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --aspect "")" = "1:1 4:3" ] \
+    && pass "bash completion offers both commands' options" \
+    || fail "completion: $(complete_words "$completions/kivo" _kivo kivo --ch) / $(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)"
 
 # --- lintian -----------------------------------------------------------------------------
 if command -v lintian >/dev/null; then
