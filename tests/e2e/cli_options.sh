@@ -3,7 +3,7 @@
 # and end with 0 leaving the terminal's settings alone, a bad option prints one
 # line and the usage on standard error and ends with 2, --check judges a
 # pattern, `kivo 531 --balls 3 --left 2 --start` juggles at once in the
-# terminal display, and a refused pattern from the command line shows the
+# terminal display (with --no-sound opening no sound device), and a refused pattern from the command line shows the
 # program's message and goes on interactively.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -78,7 +78,7 @@ ended check5x1 2 && grep -qx 'Patterns may only contain characters 0-9, !, M, O,
 unset DISPLAY WAYLAND_DISPLAY
 rm -f "$work"/juggle.*
 open_pane 80 25 -c "$work" \
-    "sh -c 'while [ ! -e juggle.go ]; do sleep 0.05; done; stty -g >juggle.before; \"$bin\" 531 --balls 3 --left 2 --start --terminal --no-sound; echo \$? >juggle.rc; stty -g >juggle.after; sleep 60'"
+    "sh -c 'while [ ! -e juggle.go ]; do sleep 0.05; done; stty -g >juggle.before; SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=juggle.raw \"$bin\" 531 --balls 3 --left 2 --start --terminal --no-sound; echo \$? >juggle.rc; stty -g >juggle.after; sleep 60'"
 # everything the program writes to the terminal, for the dialogs that the
 # animation's screen then covers
 tm pipe-pane -t kivo -o "cat >>'$work/juggle.out'"
@@ -90,13 +90,23 @@ for ((i = 0; i < 50; i++)); do
 done
 [ "$juggling" = 1 ] && pass "531 --balls 3 --left 2 --start: the animation starts with no key typed" \
     || { fail "531 --start: no animation"; screen; }
+sleep 1
 keys Escape
 if ended juggle 0; then
+    [ ! -e "$work/juggle.raw" ] && pass "--no-sound: no sound device opened" || fail "--no-sound: the sound device was opened"
     grep -qF "Good luck..." "$work/juggle.out" && grep -qF "KIVO-Siteswap : 531" "$work/juggle.out" \
         && grep -qF "Number of balls (3) : 3" "$work/juggle.out" && grep -qF "Balls in left hand (2) : 2" "$work/juggle.out" \
         && pass "the answers were echoed as if typed; ESC ended it with the farewell" \
         || { fail "the scripted dialogs"; cat -A "$work/juggle.out" | head -40; }
 fi
+
+# the same with sound: the device is opened and gets the throws' tones
+rm -f "$work/sound.rc" "$work/sound.raw"
+open_pane 80 25 -c "$work" "sh -c 'SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=sound.raw \"$bin\" 3 -b 3 -l 2 -s -t; echo \$? >sound.rc; sleep 60'"
+sleep 2
+keys Escape
+wait_file "$work/sound.rc" && [ -s "$work/sound.raw" ] && pass "without --no-sound the sound device plays the tones" \
+    || fail "without --no-sound: no sound written"
 
 # --- a refused pattern goes on interactively ------------------------------------
 open_pane 80 25 -c "$work" "sh -c '\"$bin\" 5x1 --balls 3 --start; echo \$? >refused.rc; sleep 60'"
