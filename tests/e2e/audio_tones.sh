@@ -27,11 +27,13 @@ awk '
     { n++; start[n] = $1; len[n] = $2; hz[n] = $3; peak[n] = $4 }
     END {
         if (n != 3) { print "bursts: " n; exit 1 }
-        # 1000 Hz and 800 Hz, 10 ms each (the soft edges take 0.4 ms), 200 ms apart
+        # 1000 Hz and 800 Hz, 10 ms each (the soft edges take 0.4 ms), about
+        # 200 ms apart: the probe sleeps between them, so a busy machine moves
+        # the second a little, either way
         if (hz[1] < 990 || hz[1] > 1010 || len[1] < 9.3 || len[1] > 10.1) bad = bad " first"
         if (hz[2] < 792 || hz[2] > 808 || len[2] < 9.3 || len[2] > 10.1) bad = bad " second"
         gap = start[2] - start[1]
-        if (gap < 195 || gap > 225) bad = bad " gap " gap
+        if (gap < 180 || gap > 225) bad = bad " gap " gap
         # two tones asked for at once: one after the other, 20 ms together
         if (len[3] < 19.3 || len[3] > 20.1) bad = bad " pair " len[3]
         for (i = 1; i <= n; i++) if (peak[i] < 0.18 || peak[i] > 0.22) bad = bad " level " peak[i]

@@ -128,6 +128,8 @@ edited=$(dialog_after Left Home End)
 start || { fail "no prompt"; exit 1; }
 keys C-d
 wait_file "$work/rc"
+# the pane may show the program's last lines a moment after it has ended
+wait_for "Good luck..." >/dev/null
 want=$(printf '%s\n' "KIVO-Siteswap :" "" "Thank's for using KIVO." "Hope you found some nice patterns!" "" "Good luck...")
 [ "$(cat "$work/rc")" = 0 ] && [ "$(screen | sed -n 17,22p)" = "$want" ] \
     && pass "Ctrl-D on an empty line: the empty-pattern farewell, exit 0" || { fail "Ctrl-D"; screen; }
