@@ -13,6 +13,8 @@
 #   tools/build.sh web-build  only build build-web/
 #   tools/build.sh web-test   build the page and the desktop tools, then run the
 #                             browser tests in headless Chromium
+#   tools/build.sh web-bench  the page's size, start-up time, pacing and frame
+#                             cost against the desktop's
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,14 +58,14 @@ build() {  # build DIR [cmake options...]
     cmake --build "$dir" -j "$jobs"
 }
 
-# The page: emscripten's CMake wrapper, the core and the browser host at -Oz;
+# The page: emscripten's CMake wrapper, the core and the browser host;
 # build-web/ gets index.html, kivo.js, kivo.wasm and font.dat, nothing else.
 build_web() {
     # the JavaScript optimiser of Debian's emscripten finds acorn there
     export NODE_PATH=/usr/share/nodejs
-    emcmake cmake -S "$top" -B "$top/build-wasm" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-        "-DCMAKE_CXX_FLAGS_MINSIZEREL=-Oz -DNDEBUG" -DKIVO_WEB_OUTPUT="$top/build-web" >/dev/null
-    cmake --build "$top/build-wasm" -j "$jobs" --target kivo-web
+    emcmake cmake -S "$top" -B "$top/build-wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKIVO_WEB_OUTPUT="$top/build-web" >/dev/null
+    cmake --build "$top/build-wasm" -j "$jobs" --target kivo-web "$@"
 }
 
 # puppeteer-core for the browser tests, Chromium from Debian (no download)
@@ -119,8 +121,15 @@ case "${1:-run}" in
         install_test_modules
         exec node "$top/tests/web/run.mjs" "$top/build-web" "$top/build"
         ;;
+    web-bench)
+        install_missing
+        build "$top/build"
+        build_web kivo-frame-bench-web
+        install_test_modules
+        exec node "$top/bench/web_pacing.mjs" "$top/build-web" "$top/build-wasm" "$top/build"
+        ;;
     *)
-        echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|package|web|web-build|web-test]" >&2
+        echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|package|web|web-build|web-test|web-bench]" >&2
         exit 2
         ;;
 esac

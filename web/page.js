@@ -78,6 +78,11 @@ var kivoPage = (function () {
         wake();
     }
 
+    const resumes = [];
+    const resumeChannel = new MessageChannel();
+    const resumePort = resumeChannel.port2;
+    resumeChannel.port1.onmessage = () => { const resume = resumes.shift(); if (resume) resume(); };
+
     let keyText = 0;
     Module['onRuntimeInitialized'] = function () {
         keyText = _kivo_key_text();
@@ -156,8 +161,16 @@ var kivoPage = (function () {
                 if (ms >= 0) waitTimer = setTimeout(wake, ms);
             });
         },
+        // The timer hands over to a message, so the program goes on outside
+        // the timer's task: a timer set from a timer's task is delayed by at
+        // least 4 ms once such tasks nest, and the frames' waits would.
         sleep(ms) {
-            return new Promise(resolve => setTimeout(resolve, ms));
+            return new Promise(resolve => {
+                setTimeout(() => {
+                    resumes.push(resolve);
+                    resumePort.postMessage(0);
+                }, ms);
+            });
         },
         async readFont(dest, size) {
             const bytes = await font;
