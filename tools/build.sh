@@ -24,6 +24,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
 # the Debian package: dpkg-shlibdeps finds its dependencies
 package_packages=("${run_packages[@]}" dpkg-dev)
+# what building and serving the web page needs
+web_packages=(cmake ninja-build emscripten nodejs)
 # everything the tests, the benchmarks and the web page need
 packages=("${package_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
           tmux xvfb x11-apps x11-utils imagemagick xdotool clang
@@ -106,12 +108,12 @@ case "${1:-run}" in
         exec bash "$top/bench/run.sh" "$top/build"
         ;;
     web)
-        install_missing
+        install_missing "${web_packages[@]}"
         build_web
         exec node "$top/tools/web-server.mjs" "$top/build-web" "${PORT:-8070}"
         ;;
     web-build)
-        install_missing
+        install_missing "${web_packages[@]}"
         build_web
         ;;
     web-test)
@@ -123,7 +125,7 @@ case "${1:-run}" in
         ;;
     web-bench)
         install_missing
-        build "$top/build"
+        build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
         build_web kivo-frame-bench-web
         install_test_modules
         exec node "$top/bench/web_pacing.mjs" "$top/build-web" "$top/build-wasm" "$top/build"
