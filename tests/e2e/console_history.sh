@@ -138,4 +138,18 @@ want=$(printf '%s\n' "KIVO-Siteswap :" "" "Thank's for using KIVO." "Hope you fo
     && pass "the history file: each typed pattern once in a row, oldest first" \
     || fail "history file at the end: $(cat "$work/state/kivo/history")"
 
+# --- a pattern from the command line is remembered as if typed --------------------
+rm -f "$work/rc"
+open_pane 80 25 -c "$work" "env -u DISPLAY -u WAYLAND_DISPLAY sh -c '\"$bin\" 97531 --balls 5 --left 3 --start --terminal --no-sound; echo \$? >rc; sleep 60'"
+sleep 1
+keys Escape
+wait_file "$work/rc"
+start || { fail "no prompt"; exit 1; }
+keys Up
+settle
+prompt_rows
+[ "$first" = "KIVO-Siteswap : 97531" ] && pass "a pattern given on the command line comes back with Up" \
+    || fail "Up after kivo 97531: \"$first\""
+keys C-c
+
 finish "all history checks passed"
