@@ -36,6 +36,7 @@ HostPlatform::~HostPlatform() {
 }
 
 void HostPlatform::Pump() {
+    lastPump_ = std::chrono::steady_clock::now();
     console_.PollInput(keys_);
     // a window is pumped while hidden too (it drops what comes then), so its
     // events never pile up between animations
@@ -75,7 +76,9 @@ std::optional<std::uint8_t> HostPlatform::GetKey() {
 }
 
 bool HostPlatform::KeyWaiting() {
-    Pump();
+    // the frame's key poll comes right after the sleep to the refresh, which
+    // has just looked: no second look within the same millisecond
+    if (std::chrono::steady_clock::now() - lastPump_ >= std::chrono::milliseconds(1)) Pump();
     return !keys_.Empty() || KeysExhausted();
 }
 
@@ -93,7 +96,21 @@ void HostPlatform::StopTone() {
 
 void HostPlatform::PauseMs(std::uint16_t ms) {
     if (ms == 0) return;
-    SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), [this] { Pump(); });
+    SleepTo(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+void HostPlatform::SleepTo(std::chrono::steady_clock::time_point deadline) {
+    Pump();
+    const int windowFd = display_ && inGraphics_ ? display_->EventFd() : -1;
+    // without a descriptor to wait on, a window is pumped every few milliseconds
+    const bool slices = display_ && inGraphics_ && display_->ProvidesKeys() && windowFd < 0;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        const auto until = slices ? std::min(deadline, now + std::chrono::milliseconds(8)) : deadline;
+        console_.SleepUntil(until, windowFd);
+        Pump();
+    }
 }
 
 void HostPlatform::EnterGraphicsMode() {
@@ -121,7 +138,7 @@ void HostPlatform::LeaveGraphicsMode() {
 }
 
 void HostPlatform::WaitRetrace() {
-    retrace_.WaitNext([this] { Pump(); });
+    SleepTo(retrace_.Next());
     if (pause_.Paused()) HoldWhilePaused();
 }
 

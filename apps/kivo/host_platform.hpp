@@ -61,6 +61,8 @@ public:
 
 private:
     void Pump();
+    // Sleeps to `deadline`, taking in keys and window events as they come.
+    void SleepTo(std::chrono::steady_clock::time_point deadline);
     // Holds the frame loop while the animation is paused.
     void HoldWhilePaused();
     // No key will ever come: the terminal input has ended and no window is open.
@@ -71,6 +73,7 @@ private:
     std::optional<PatternHistory> history_;  // none where the input is no terminal
     KeyBuffer keys_;
     PauseState pause_;
+    std::chrono::steady_clock::time_point lastPump_{};
     RetraceClock retrace_;
     bool displayChosen_ = false;
     bool inGraphics_ = false;

@@ -34,6 +34,9 @@ public:
     // Waits up to `timeout` for an event of the display (a window's); returns
     // at once for a display that has none.
     virtual void WaitEvents(std::chrono::milliseconds /*timeout*/) {}
+    // A descriptor that becomes readable when the display has events (a
+    // window's connection to its server), for the host's sleeps; -1 if none.
+    virtual int EventFd() const { return -1; }
 };
 
 }  // namespace kivo

@@ -32,7 +32,9 @@ void SleepUntil(RetraceClock::Clock::time_point deadline, const std::function<vo
     }
 }
 
-void RetraceClock::WaitNext(const std::function<void()>& pump) {
+void RetraceClock::WaitNext(const std::function<void()>& pump) { SleepUntil(Next(), pump); }
+
+RetraceClock::Clock::time_point RetraceClock::Next() {
     const auto now = Clock::now();
     if (!anchored_) {
         anchored_ = true;
@@ -48,7 +50,7 @@ void RetraceClock::WaitNext(const std::function<void()>& pump) {
         count_ = 1;
         deadline = anchor_ + kPeriod;
     }
-    SleepUntil(deadline, pump);
+    return deadline;
 }
 
 }  // namespace kivo

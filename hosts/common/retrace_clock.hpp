@@ -15,6 +15,9 @@ public:
     // Sleeps until the next refresh; `pump` is called while waiting (at least
     // once), so windows and terminals stay responsive.
     void WaitNext(const std::function<void()>& pump);
+    // The time of the next refresh (the schedule as WaitNext keeps it), for a
+    // host that sleeps to it in its own way.
+    Clock::time_point Next();
     // Forget the schedule (after leaving the graphics mode).
     void Reset() { anchored_ = false; }
     // Move the schedule later by `held` (a pause), as if that time had not passed.

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 
 #include "hosts/common/standard_error.hpp"
@@ -22,6 +24,12 @@ class SdlAudio final : public ToneOutput {
 public:
     SdlAudio() = default;
     ~SdlAudio() override {
+        {
+            // a callback that waits for a tone lets the device go
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        toneQueued_.notify_all();
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (SDL_WasInit(0) == 0) SDL_Quit();
@@ -46,6 +54,10 @@ public:
         rate_ = have.freq;
         bufferSamples_ = have.samples > 0 ? have.samples : 480;
         renderer_ = std::make_unique<ToneRenderer>(rate_);
+        // SDL's disk driver writes its samples to a file, whose silences are
+        // the time between the tones: its thread has to go on writing them
+        const char* driver = SDL_GetCurrentAudioDriver();
+        waitWhenIdle_ = !(driver && std::strcmp(driver, "disk") == 0);
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
@@ -58,19 +70,29 @@ public:
         // where the device stands now, by the time of its last fill; one fill
         // ahead, so that every tone starts the same short time after it was asked
         long long start = renderer_->Position();
-        if (lastFillValid_) {
+        // a device that waited for this tone starts it in the fill it is about to make
+        if (lastFillValid_ && !waiting_) {
             const std::chrono::duration<double> since = now - lastFill_;
             start = lastFillPosition_ + std::llround(since.count() * rate_) + bufferSamples_;
             // a device that stalled gets the tone at once, not later
             start = std::min(start, renderer_->Position() + bufferSamples_);
         }
         renderer_->Add(hz, length, start);
+        toneQueued_.notify_one();
     }
 
 private:
     static void SDLCALL Callback(void* userdata, Uint8* stream, int bytes) {
         auto* self = static_cast<SdlAudio*>(userdata);
-        std::lock_guard<std::mutex> lock(self->mutex_);
+        std::unique_lock<std::mutex> lock(self->mutex_);
+        // With no tone queued the device's thread sleeps here until one is,
+        // rather than waking every fill to make silence; the device meanwhile
+        // runs dry, which it plays as silence.
+        if (self->waitWhenIdle_ && self->renderer_->Idle() && !self->closing_) {
+            self->waiting_ = true;
+            self->toneQueued_.wait(lock, [self] { return !self->renderer_->Idle() || self->closing_; });
+            self->waiting_ = false;
+        }
         self->lastFill_ = Clock::now();
         self->lastFillPosition_ = self->renderer_->Position();
         self->lastFillValid_ = true;
@@ -81,6 +103,10 @@ private:
     int rate_ = 48000;
     int bufferSamples_ = 480;
     std::mutex mutex_;
+    std::condition_variable toneQueued_;
+    bool waitWhenIdle_ = true;
+    bool waiting_ = false;  // the callback waits for a tone
+    bool closing_ = false;
     std::unique_ptr<ToneRenderer> renderer_;
     Clock::time_point lastFill_{};
     long long lastFillPosition_ = 0;

@@ -11,6 +11,7 @@
 
 #include "gfx/palette.hpp"
 #include "hosts/sdl/window_icon.hpp"
+#include "hosts/sdl/window_connection.hpp"
 #include "hosts/sdl/window_scaling.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
 #include "platform/cp437.hpp"
@@ -99,6 +100,8 @@ public:
         SDL_SetWindowTitle(window_, (paused ? title_ + " - paused" : title_).c_str());
     }
 
+    int EventFd() const override { return connectionFd_; }
+
     void WaitEvents(std::chrono::milliseconds timeout) override {
         // waits on the display's connection without taking the event
         SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));
@@ -106,7 +109,9 @@ public:
 
     void PumpEvents(KeyBuffer& keys) override {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        // one look at the display's connection, then the events it gave
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (event.type) {
             case SDL_QUIT:
                 if (shown_) {
@@ -272,6 +277,7 @@ private:
     bool redrawDue_ = false;
     bool shown_ = false;
     bool titlePaused_ = false;
+    int connectionFd_ = WindowConnectionFd(window_);
     std::string title_;  // the title without " - paused"
     bool placed_ = false;
     int placeX_ = 0;

@@ -367,6 +367,21 @@ void TerminalConsole::PollInput(KeyBuffer& keys) {
     for (; pausePresses_ > 0; --pausePresses_) keys.PressPause();
 }
 
+void TerminalConsole::SleepUntil(std::chrono::steady_clock::time_point deadline, int otherFd) {
+    Flush();
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    pollfd waits[3];
+    nfds_t count = 0;
+    // input that waits for room in the buffer (from a file) needs no look
+    if (!inputEof_ && decoded_.empty()) waits[count++] = pollfd{inFd_, POLLIN, 0};
+    if (wakeRead_ >= 0) waits[count++] = pollfd{wakeRead_, POLLIN, 0};
+    if (otherFd >= 0) waits[count++] = pollfd{otherFd, POLLIN, 0};
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    ::ppoll(waits, count, &timeout, nullptr);
+}
+
 void TerminalConsole::WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting) {
     PollInput(keys);
     if (InputEnded()) return;

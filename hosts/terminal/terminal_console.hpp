@@ -68,6 +68,11 @@ public:
     // With evenWithKeysWaiting it waits for new input whatever the buffer
     // holds (keys that wait there while the animation is paused).
     void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting = false);
+    // Sleeps until `deadline` or until the terminal (or `otherFd`, a
+    // window's connection, where it is not -1) has something to read, or a
+    // signal needs attention; reads nothing itself. One wake-up where nothing
+    // comes: the animation's sleep to its next refresh.
+    void SleepUntil(std::chrono::steady_clock::time_point deadline, int otherFd = -1);
     // The input has ended (end of file, terminal gone) and every key of it
     // has been handed to the buffer.
     bool InputEnded() const { return inputEof_ && decoded_.empty() && !decoder_.Pending(); }
