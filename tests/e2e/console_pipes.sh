@@ -72,4 +72,34 @@ env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" <&- >out 2>err
 rc=$?
 [ "$rc" = 0 ] && ends_with "Good luck..." && pass "closed standard input: farewell, exit code 0" || fail "closed input (rc $rc)"
 
+# little memory: from the least address space in which the memory test of
+# the start-up can run on, in steps up to 2 MB more, every run ends as the
+# program chooses (exit code 0): with the start-up's memory message, or with
+# the animation run and the farewell, its sound silent where the sound
+# libraries would not have room to start. None is ended by a library.
+low_memory() {  # low_memory KB: the program with that much address space
+    (ulimit -v "$1"; printf '531\n\n\n\x1b' | env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" >out 2>err) 2>/dev/null
+    rc=$?
+}
+floor=
+# a sanitizer's shadow memory needs terabytes of address space: no limit fits
+ldd "$bin" 2>/dev/null | grep -q libasan && floor=skip && echo "skipped: little memory (a sanitizer build)"
+for ((kb = 16000; kb <= 64000 && ${#floor} == 0; kb += 50)); do
+    low_memory "$kb"
+    [ "$rc" = 0 ] && grep -qF "Not enough heap memory available. You need at least 153 K." out && { floor=$kb; break; }
+done
+if [ -z "$floor" ]; then
+    fail "no address-space limit gives the start-up's memory message"
+elif [ "$floor" != skip ]; then
+    bad=
+    for ((kb = floor; kb <= floor + 2048; kb += 50)); do
+        low_memory "$kb"
+        if [ "$rc" != 0 ] || ! { grep -qF "Not enough heap memory available." out || ends_with "Good luck..."; }; then
+            bad+=" ${kb}K:rc=$rc"
+        fi
+    done
+    [ -z "$bad" ] && pass "little memory ($floor K and up): the memory message or the animation and farewell, exit code 0" \
+        || fail "little memory:$bad"
+fi
+
 finish "all pipe checks passed"

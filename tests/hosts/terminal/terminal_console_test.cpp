@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/standard_error.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 
 namespace kivo {
@@ -365,6 +366,42 @@ TEST_F(Pty, AbortRestoresAndStillAborts) {
     termios after{};
     ASSERT_EQ(tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(SameMode(before_, after));
+}
+
+// Standard error lent to a library that starts (the sound) keeps what the
+// library writes; when the library then ends the process (an abort, a
+// SIGQUIT), the way out gives standard error back and shows its last words.
+// Where the library starts and lives, they are dropped.
+TEST_F(Pty, ALibrarysLastWordsWhileStandardErrorIsLentAreShown) {
+    for (const int sig : {SIGABRT, SIGQUIT, 0}) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = Child(slave_, [&](TerminalConsole&) {
+            dup2(err[1], 2);
+            {
+                const LentStandardError lent;
+                const std::string_view words = "Not enough memory\n";
+                [[maybe_unused]] const ssize_t n = write(2, words.data(), words.size());
+                if (sig != 0) raise(sig);
+            }
+            [[maybe_unused]] const ssize_t n = write(2, "after\n", 6);
+        });
+        close(err[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const std::string said = Drain(err[0], 200);
+        close(err[0]);
+        if (sig != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            EXPECT_NE(said.find("Not enough memory\n"), std::string::npos) << "signal " << sig << ": " << said;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(said, "after\n");
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(SameMode(before_, after)) << "signal " << sig;
+    }
 }
 
 // Ctrl-Z (and a SIGTSTP from outside) stop with the terminal restored; the
