@@ -49,8 +49,9 @@ WebPlatform::WebPlatform() : rgba_(kFrameBytes, 0) {}
 
 bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat) {
     const bool plain = !mods.ctrl && !mods.alt && !mods.meta;
-    if (inGraphics_ && plain && (key == "Pause" || key == "F12")) {
-        if (!repeat) SetPaused(!paused_);
+    // Pause/Break and F12 hold the animation and let it go on
+    if (plain && (key == "Pause" || key == "F12")) {
+        if (!repeat) keys_.PressPause();
         return true;
     }
     const std::optional<PageKey> decoded = KeyFromPage(key, mods);
@@ -62,11 +63,6 @@ bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool r
     else
         keys_.PushChar(decoded->code);
     return true;
-}
-
-void WebPlatform::SetPaused(bool paused) {
-    paused_ = paused;
-    kivo_page_paused(paused ? 1 : 0);
 }
 
 void WebPlatform::ShowConsole() {
@@ -203,19 +199,13 @@ void WebPlatform::EnterGraphicsMode() {
 void WebPlatform::LeaveGraphicsMode() {
     inGraphics_ = false;
     testHold_ = false;
-    if (paused_) SetPaused(false);
+    pause_.Take(keys_, false);
     frameKeys_.clear();
     kivo_page_graphics(0);
     console_.ClearScreen();
 }
 
 void WebPlatform::WaitRetrace() {
-    if (paused_ || testHold_) {
-        if (testHold_) kivo_page_held(1);
-        while (paused_ || testHold_) kivo_page_wait(-1);
-        kivo_page_held(0);
-        anchored_ = false;  // on again from now, no catching up
-    }
     const double now = emscripten_get_now();
     if (!anchored_) {
         anchored_ = true;
@@ -233,9 +223,26 @@ void WebPlatform::WaitRetrace() {
     }
     for (;;) {
         const double left = deadline - emscripten_get_now();
-        if (left <= 0) return;
+        if (left <= 0) break;
         kivo_page_sleep(left);
     }
+    pause_.Take(keys_, inGraphics_);
+    if (pause_.Paused() || testHold_) HoldWhilePaused();
+}
+
+void WebPlatform::HoldWhilePaused() {
+    const double heldFrom = emscripten_get_now();
+    kivo_page_held(testHold_ ? 1 : 0);
+    kivo_page_paused(pause_.Paused() ? 1 : 0);
+    while (pause_.Paused() || testHold_) {
+        kivo_page_wait(-1);
+        pause_.Take(keys_, inGraphics_);
+        kivo_page_paused(pause_.Paused() ? 1 : 0);
+    }
+    kivo_page_held(0);
+    kivo_page_paused(0);
+    // the animation's time stood still: the refreshes go on from now
+    anchor_ += emscripten_get_now() - heldFrom;
 }
 
 void WebPlatform::Present(const FrameBuffer& frame) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/pause_state.hpp"
 #include "hosts/common/tone_renderer.hpp"
 #include "hosts/web/start_link.hpp"
 #include "hosts/web/web_console.hpp"
@@ -73,7 +74,7 @@ private:
     // Hands control to the browser until a key arrives or `ms` have passed.
     void WaitForKey(double ms);
     std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
-    void SetPaused(bool paused);
+    void HoldWhilePaused();
 
     WebConsole console_;
     std::uint32_t shownVersion_ = ~0u;
@@ -85,7 +86,7 @@ private:
     bool anchored_ = false;
     double anchor_ = 0;
     long long retraces_ = 0;
-    bool paused_ = false;    // the pause key holds the animation
+    PauseState pause_;       // the pause key holds the animation
     bool testHold_ = false;  // a test holds the picture it asked for
 
     // frames of the running animation, counted by its key polls (one a frame)

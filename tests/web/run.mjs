@@ -310,3 +310,28 @@ test('keys: the program\'s keys do not scroll the page or reach the browser; its
     assert.equal(await page.evaluate(() => window.prevented.l), false, 'Ctrl-L is the browser\'s');
     await page.close();
 });
+
+test('pause: F12 holds the animation, Pause lets it go on exactly where it stood', async () => {
+    const run = exportRun('531-pause', '531', 300);
+    const frame = run.pictures.filter(f => f <= 300).pop();
+    const page = await openPage('#531', {holdAt: frame});
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 20, {timeout: 10000});
+    await page.keyboard.press('F12');
+    await page.waitForFunction(() => kivoTest.paused, {timeout: 5000});
+    const held = await page.evaluate(() => [kivoTest.frame, kivoTest.presented]);
+    assert.ok(held[0] < frame, 'paused before the frame the test holds');
+    assert.equal(await page.$eval('#paused', e => getComputedStyle(e).display), 'block', 'the page says it is paused');
+    await new Promise(resolve => setTimeout(resolve, 300));
+    assert.deepEqual(await page.evaluate(() => [kivoTest.frame, kivoTest.presented]), held, 'nothing presented while paused');
+    await page.keyboard.press('Pause');
+    await page.waitForFunction(() => !kivoTest.paused && kivoTest.held, {timeout: 30000});
+    assert.equal(await page.$eval('#paused', e => getComputedStyle(e).display), 'none');
+    // the animation went on as if no time had passed: the same picture at the same frame
+    assert.equal(await page.evaluate(() => kivoTest.frame), frame);
+    const result = await compareCanvas(page, run.png(frame));
+    assert.equal(result.differ, 0, `${result.differ} pixels differ after the pause`);
+    assert.deepEqual((await page.evaluate(() => kivoTest.tones)).filter(([f]) => f <= frame),
+                     run.tones.filter(([f]) => f <= frame));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
