@@ -17,7 +17,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_FUZZ=ON -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF >/dev/null
-targets=(fuzz_parse_integer fuzz_key_decoder fuzz_prepare_pattern)
+targets=(fuzz_parse_integer fuzz_key_decoder fuzz_prepare_pattern fuzz_pattern_line)
 cmake --build "$build" --target "${targets[@]}"
 
 work=$(mktemp -d)
@@ -40,6 +40,8 @@ seed fuzz_prepare_pattern accept '531\n\n\n\n'
 seed fuzz_prepare_pattern dialogs '52\n5\nx\n21\n$14\n\n9\n3\n\r'
 seed fuzz_prepare_pattern reject '5x1\nk'
 seed fuzz_prepare_pattern zeros '000!MOST.+\n\n\n '
+seed fuzz_pattern_line edit '531\n5x1\n3\303\245\n\377\000H543\000G!\000S\r\000H\000H\000K\0103.\004\r'
+seed fuzz_pattern_line clash '\37763\r30\r4.3\r97531\r513\r3+3\r'
 
 failed=0
 for target in "${targets[@]}"; do
