@@ -9,6 +9,7 @@
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
 #include "hosts/terminal/terminal_display.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
 
 namespace kivo {
 
@@ -114,6 +115,8 @@ void HostPlatform::SleepTo(std::chrono::steady_clock::time_point deadline) {
 }
 
 void HostPlatform::EnterGraphicsMode() {
+    // a display or sound device can be slow to open: Ctrl-C acts meanwhile
+    const SignalKeysWhileBusy busy;
     if (!displayChosen_) {
         if (options_.display != HostOptions::Display::Terminal) OpenWindow();
         displayChosen_ = true;
@@ -180,6 +183,7 @@ bool HostPlatform::CanObtainBlock(std::size_t bytes) {
 }
 
 FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
+    const SignalKeysWhileBusy busy;  // a slow disk reads no keys
     return ReadFontFile(name, dest, size);
 }
 

@@ -26,6 +26,8 @@ struct TerminalRecord {
     std::atomic<bool> resized{false};
     termios saved{};                     // the terminal as it was found
     termios raw{};
+    termios rawWithSignals{};            // raw, but the signal keys raise their signals
+    std::atomic<bool> signalKeys{false}; // that one is on while the program is busy
 
     std::atomic<int> screenFd{-1};        // the terminal while the display is entered
     std::atomic<bool> screenOn{false};    // the enter bytes are in effect there
@@ -95,7 +97,7 @@ void Restore(bool discardInput) noexcept {
 
 // Raw mode and the display's screen back after a stop.
 void Reenter() noexcept {
-    if (terminal.rawWanted.load()) SetTerminal(terminal.raw);
+    if (terminal.rawWanted.load()) SetTerminal(terminal.signalKeys.load() ? terminal.rawWithSignals : terminal.raw);
     ResumeScreen();
     Wake(kWakeContinue);
 }
@@ -208,6 +210,8 @@ void SetTerminalWakeFd(int fd) noexcept { terminal.wakeFd.store(fd); }
 void RecordTerminalModes(int fd, const termios& saved, const termios& raw) noexcept {
     terminal.saved = saved;
     terminal.raw = raw;
+    terminal.rawWithSignals = raw;
+    terminal.rawWithSignals.c_lflag |= ISIG;
     terminal.rawFd.store(fd);
 }
 
@@ -246,6 +250,18 @@ void ReleaseTerminalRecord() noexcept {
 }
 
 bool TakeTerminalResized() noexcept { return terminal.resized.exchange(false); }
+
+SignalKeysWhileBusy::SignalKeysWhileBusy() noexcept {
+    if (!terminal.rawWanted.load() || terminal.signalKeys.exchange(true)) return;
+    on_ = true;
+    SetTerminal(terminal.rawWithSignals);
+}
+
+SignalKeysWhileBusy::~SignalKeysWhileBusy() {
+    if (!on_) return;
+    terminal.signalKeys.store(false);
+    if (terminal.rawWanted.load()) SetTerminal(terminal.raw);
+}
 
 // --- the terminal display's screen mode --------------------------------------
 

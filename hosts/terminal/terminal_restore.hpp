@@ -42,6 +42,21 @@ bool TakeTerminalResized() noexcept;
 inline constexpr char kWakeResize = 'W';
 inline constexpr char kWakeContinue = 'C';
 
+// While it lives, Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals as in the
+// terminal's own mode, so that they act during work that reads no keys (a
+// display or a sound device slow to open, a font file on a slow disk); raw
+// mode as before afterwards. Nothing where the terminal is not in raw mode.
+class SignalKeysWhileBusy {
+public:
+    SignalKeysWhileBusy() noexcept;
+    ~SignalKeysWhileBusy();
+    SignalKeysWhileBusy(const SignalKeysWhileBusy&) = delete;
+    SignalKeysWhileBusy& operator=(const SignalKeysWhileBusy&) = delete;
+
+private:
+    bool on_ = false;
+};
+
 // --- the terminal display's screen mode --------------------------------------
 
 // The bytes that enter and leave the terminal display's screen mode.

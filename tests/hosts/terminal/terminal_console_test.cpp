@@ -19,6 +19,7 @@
 
 #include "hosts/common/standard_error.hpp"
 #include "hosts/terminal/terminal_console.hpp"
+#include "hosts/terminal/terminal_restore.hpp"
 
 namespace kivo {
 namespace {
@@ -356,6 +357,44 @@ TEST_F(Pty, TerminationSignalRestoresAndDiesOfIt) {
         EXPECT_TRUE(SameMode(before_, after)) << "signal " << sig;
         (void)Drain(master_, 20);
     }
+}
+
+// While the program is busy with work that reads no keys (a display slow to
+// open), Ctrl-C ends it all the same, with the terminal restored; afterwards
+// Ctrl-C is a key again.
+TEST_F(Pty, CtrlCActsWhileTheProgramIsBusy) {
+    // the pseudo-terminal is the child's controlling terminal, as a shell's is
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+        TerminalConsole console(slave_, slave_);
+        {
+            const SignalKeysWhileBusy busy;
+            for (int i = 0; i < 500; ++i) usleep(10000);  // busy for 5 s, reading nothing
+        }
+        _exit(3);
+    }
+    termios busyMode{};
+    for (int i = 0; i < 200; ++i) {
+        if (tcgetattr(slave_, &busyMode) == 0 && (busyMode.c_lflag & ISIG) != 0 && (busyMode.c_lflag & ECHO) == 0) break;
+        usleep(10000);
+    }
+    EXPECT_NE(busyMode.c_lflag & ISIG, 0u);
+    Send(master_, "\x03");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(SameMode(before_, after));
+
+    Open();
+    { const SignalKeysWhileBusy busy; }
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & ISIG, 0u) << "raw mode again after the busy work";
 }
 
 TEST_F(Pty, AbortRestoresAndStillAborts) {
