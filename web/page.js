@@ -172,6 +172,21 @@ var kivoPage = (function () {
                 }, ms);
             });
         },
+        // the pattern prompt's history, kept by the browser for this page
+        loadHistory() {
+            try {
+                return localStorage.getItem('kivo-history') || '';
+            } catch (e) {
+                return '';  // storage refused: a history for this visit only
+            }
+        },
+        saveHistory(text) {
+            try {
+                localStorage.setItem('kivo-history', text);
+            } catch (e) {
+                // not kept
+            }
+        },
         async readFont(dest, size) {
             const bytes = await font;
             if (!bytes) return -1;

@@ -18,6 +18,7 @@ void WebConsole::NextRow() {
     if (row_ == kRows - 1) {
         std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
         cells_[kRows - 1].fill(' ');
+        ++scrolls_;
     } else {
         ++row_;
     }
@@ -60,6 +61,19 @@ void WebConsole::EraseLast() {
         return;
     }
     cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = ' ';
+    ++version_;
+}
+
+void WebConsole::MoveTo(int row, int column) {
+    row_ = std::clamp(row, 0, kRows - 1);
+    column_ = std::clamp(column, 0, kColumns - 1);
+    wrapPending_ = false;
+    ++version_;
+}
+
+void WebConsole::ClearToEnd() {
+    std::fill(cells_[static_cast<std::size_t>(row_)].begin() + column_, cells_[static_cast<std::size_t>(row_)].end(), ' ');
+    for (int r = row_ + 1; r < kRows; ++r) cells_[static_cast<std::size_t>(r)].fill(' ');
     ++version_;
 }
 

@@ -26,6 +26,14 @@ public:
     // Backspace); the cursor stands on the freed cell, across a row's start too.
     void EraseLast();
 
+    // The line editor's moves: the cursor to a cell, and the screen cleared
+    // from the cursor to its end.
+    void MoveTo(int row, int column);
+    void ClearToEnd();
+    // Rows scrolled off the top so far, so that a place on the screen can be
+    // followed while the screen scrolls.
+    std::uint64_t Scrolls() const { return scrolls_; }
+
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
     // Row r (0-based) as CP437, without trailing blanks.
@@ -45,6 +53,7 @@ private:
     int column_ = 0;
     bool wrapPending_ = false;  // a character stands in the last column, the cursor waits on it
     std::uint32_t version_ = 0;
+    std::uint64_t scrolls_ = 0;
 };
 
 }  // namespace kivo

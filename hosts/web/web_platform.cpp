@@ -9,6 +9,8 @@
 
 #include "gfx/frame_buffer.hpp"
 #include "gfx/palette.hpp"
+#include "hosts/terminal/line_editor.hpp"
+#include "hosts/terminal/line_history.hpp"
 
 // The page's side of the host lives in web/page.js as `kivoPage`.
 // clang-format off
@@ -22,6 +24,10 @@ EM_JS(void, kivo_page_held, (int on), { kivoTest.held = on !== 0; });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
 EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
     kivoPage.tone(samples, count, frame, hz);
+});
+EM_JS(int, kivo_page_history_load, (char* out, int size), { return stringToUTF8(kivoPage.loadHistory(), out, size); });
+EM_JS(void, kivo_page_history_save, (const char* text, int length), {
+    kivoPage.saveHistory(UTF8ToString(text, length));
 });
 EM_JS(void, kivo_page_error, (const char* text, int length), { console.error(UTF8ToString(text, length)); });
 // wait: until a key or a wake-up from the page, at most ms (forever when
@@ -128,6 +134,61 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
             console_.WriteText(std::string_view(&ch, 1));
         }
         WaitForKey(-1);
+    }
+}
+
+std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
+    // a link's pattern is typed as it stands
+    if (start_.Active()) return ReadLine();
+    if (!historyLoaded_) {
+        historyLoaded_ = true;
+        std::string text(256 * 1024, '\0');
+        const int length = kivo_page_history_load(text.data(), static_cast<int>(text.size()));
+        text.resize(static_cast<std::size_t>(std::max(length, 0)));
+        history_ = ParseHistory(text);
+    }
+    const int startRow = console_.CursorRow();
+    const int startColumn = console_.CursorColumn();
+    const std::uint64_t startScrolls = console_.Scrolls();
+    LineEditor editor(history_, {});
+    for (;;) {
+        while (const std::optional<std::uint8_t> key = keys_.Pop()) {
+            LineEditor::Result result = LineEditor::Result::Unchanged;
+            if (*key == 0) {
+                const std::optional<std::uint8_t> scanCode = keys_.Pop();
+                if (scanCode) result = editor.Scan(*scanCode);
+            } else {
+                result = editor.Char(*key);
+            }
+            if (result == LineEditor::Result::Changed)
+                ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Cursor());
+            if (result != LineEditor::Result::Done) continue;
+            if (editor.Cursor() != editor.Line().size())
+                ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Line().size());
+            console_.WriteLineEnd();
+            const Cp437Text line = editor.Line();
+            if (!line.empty() && (history_.empty() || history_.back() != line)) {
+                history_.push_back(line);
+                if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
+                const std::string text = FormatHistory(history_);
+                kivo_page_history_save(text.data(), static_cast<int>(text.size()));
+            }
+            return line;
+        }
+        WaitForKey(-1);
+    }
+}
+
+void WebPlatform::ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line,
+                             std::size_t cursor) {
+    // the row where the line began, as far as it has scrolled up since
+    const auto rowNow = [&] { return startRow - static_cast<int>(console_.Scrolls() - startScrolls); };
+    console_.MoveTo(std::max(rowNow(), 0), startColumn);
+    console_.ClearToEnd();
+    console_.WriteText(line);
+    if (cursor < line.size()) {
+        const std::size_t at = static_cast<std::size_t>(startColumn) + cursor;
+        console_.MoveTo(rowNow() + static_cast<int>(at / WebConsole::kColumns), static_cast<int>(at % WebConsole::kColumns));
     }
 }
 

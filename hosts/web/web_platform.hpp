@@ -51,6 +51,9 @@ public:
     void WriteText(std::string_view text) override;
     void WriteLineEnd() override;
     std::optional<Cp437Text> ReadLine() override;
+    // The pattern prompt edits its line and keeps a history of the patterns
+    // typed (in the browser's storage for the page), as the terminal does.
+    std::optional<Cp437Text> ReadPatternLine() override;
     std::optional<std::uint8_t> GetKey() override;
     bool KeyWaiting() override;
     void StartTone(std::uint16_t hz) override;
@@ -75,11 +78,15 @@ private:
     void WaitForKey(double ms);
     std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
     void HoldWhilePaused();
+    // Shows the edited line from where it began, the cursor where the editor says.
+    void ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line, std::size_t cursor);
 
     WebConsole console_;
     std::uint32_t shownVersion_ = ~0u;
     KeyBuffer keys_;
     StartScript start_;
+    std::vector<Cp437Text> history_;
+    bool historyLoaded_ = false;
     bool inGraphics_ = false;
 
     // the 70 Hz schedule: absolute deadlines from an anchor

@@ -335,3 +335,53 @@ test('pause: F12 holds the animation, Pause lets it go on exactly where it stood
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('the pattern prompt edits its line and recalls earlier patterns, also after a reload', async () => {
+    let page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.keyboard.type('441');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kivoTest.graphics, {timeout: 10000});
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 441');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('3');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 4341');
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), [16, 18], 'the cursor after the inserted 3');
+    await page.keyboard.press('Delete');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 31');
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), [16, 16]);
+    // a line across the row's end: inserting at its start moves the rest on
+    await page.keyboard.press('End');
+    await page.keyboard.type('3'.repeat(68));
+    await page.keyboard.press('Home');
+    await page.keyboard.type('5');
+    const rows = (await pageScreen(page)).slice(16, 18);
+    assert.deepEqual(rows, ['KIVO-Siteswap : 531' + '3'.repeat(61), '3'.repeat(7)]);
+    assert.deepEqual(await page.evaluate(() => kivoTest.cursor), [16, 17]);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('End');
+    for (let i = 0; i < 68; i++) await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 31');
+    assert.equal((await pageScreen(page))[17], '');
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Number of balls (2) :');
+    await page.close();
+
+    page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 31');
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 441');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => /KIVO-Siteswap : *\n/.test(kivoTest.screen));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});

@@ -86,6 +86,29 @@ TEST(WebConsole, EraseTakesBackTheLastCharacterAcrossARowStart) {
     EXPECT_EQ(empty.CursorColumn(), 0);
 }
 
+TEST(WebConsole, TheEditorMovesTheCursorClearsToTheEndAndFollowsScrolling) {
+    WebConsole console;
+    for (int i = 0; i < 24; ++i) console.WriteLineEnd();
+    console.WriteText("KIVO-Siteswap : " + std::string(64, '3'));  // the bottom row is full
+    EXPECT_EQ(console.Scrolls(), 0u);
+    console.WriteText("45");
+    EXPECT_EQ(console.Scrolls(), 1u);  // the row moved up by one
+    EXPECT_EQ(console.Row(23), "KIVO-Siteswap : " + std::string(64, '3'));
+    EXPECT_EQ(console.Row(24), "45");
+    console.MoveTo(23, 20);
+    console.ClearToEnd();
+    EXPECT_EQ(console.Row(23), "KIVO-Siteswap : 3333");
+    EXPECT_EQ(console.Row(24), "");
+    EXPECT_EQ(console.CursorRow(), 23);
+    EXPECT_EQ(console.CursorColumn(), 20);
+    console.WriteText("x");
+    EXPECT_EQ(console.Row(23), "KIVO-Siteswap : 3333x");
+    // places beyond the screen are its edge
+    console.MoveTo(-3, 200);
+    EXPECT_EQ(console.CursorRow(), 0);
+    EXPECT_EQ(console.CursorColumn(), 79);
+}
+
 TEST(WebConsole, TheScreenIsShownAsUtf8) {
     WebConsole console;
     console.WriteText("3\x86\xC4\xDB");  // 3, a-ring, a box line, a full block
