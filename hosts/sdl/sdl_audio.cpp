@@ -20,6 +20,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The drivers whose callback runs in a thread of SDL's own, which may wait
+// there for a tone while the device runs dry. Not the disk driver, whose file
+// records the silences between the tones, nor those that call back from the
+// sound server's own thread (PipeWire's), which must never wait.
+bool WaitsInItsOwnThread(const char* driver) {
+    if (!driver) return false;
+    for (const char* name : {"pulseaudio", "alsa", "dummy", "sndio", "dsp"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
 class SdlAudio final : public ToneOutput {
 public:
     SdlAudio() = default;
@@ -54,10 +65,7 @@ public:
         rate_ = have.freq;
         bufferSamples_ = have.samples > 0 ? have.samples : 480;
         renderer_ = std::make_unique<ToneRenderer>(rate_);
-        // SDL's disk driver writes its samples to a file, whose silences are
-        // the time between the tones: its thread has to go on writing them
-        const char* driver = SDL_GetCurrentAudioDriver();
-        waitWhenIdle_ = !(driver && std::strcmp(driver, "disk") == 0);
+        waitWhenIdle_ = WaitsInItsOwnThread(SDL_GetCurrentAudioDriver());
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
@@ -104,7 +112,7 @@ private:
     int bufferSamples_ = 480;
     std::mutex mutex_;
     std::condition_variable toneQueued_;
-    bool waitWhenIdle_ = true;
+    bool waitWhenIdle_ = false;
     bool waiting_ = false;  // the callback waits for a tone
     bool closing_ = false;
     std::unique_ptr<ToneRenderer> renderer_;
