@@ -101,7 +101,12 @@ var kivoPage = (function () {
         const canvas = $('picture');
         context = canvas.getContext('2d', {alpha: false});
         image = context.createImageData(WIDTH, HEIGHT);
-        $('fullscreen').addEventListener('click', () => { startAudio(); toggleFullscreen(); });
+        // the button gives the focus back at once: keys stay the program's
+        $('fullscreen').addEventListener('click', event => {
+            event.currentTarget.blur();
+            startAudio();
+            toggleFullscreen();
+        });
     }
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
     else setUp();
