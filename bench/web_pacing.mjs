@@ -116,7 +116,7 @@ try {
                                                      .map(l => l.split(' ')).map(([, p, ns]) => [p, Number(ns)]));
         const inPage = parse(lines.join('\n'));
         const here = parse(execFileSync(native, [path.join(top, 'data', 'font.dat')], {encoding: 'utf8'}));
-        console.log('one frame of work (the whole-frame benchmark, best of 7 rounds of 4000 frames):');
+        console.log('one frame of work (the whole-frame benchmark, best of 7 rounds of 20000 frames):');
         console.log(`${'pattern'.padEnd(10)}${'page ns'.padStart(10)}${'native ns'.padStart(11)}${'ratio'.padStart(8)}`);
         for (const pattern of Object.keys(here)) {
             const a = inPage[pattern], b = here[pattern];

@@ -83,7 +83,7 @@ double NsPerFrame(const std::string& pattern, const std::string& fontFile) {
     // the best of a few rounds, as steady as the machine allows
     double best = 1e30;
     for (int round = 0; round < 7; ++round) {
-        constexpr int kFrames = 4000;
+        constexpr int kFrames = 20000;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i) kivo::RunFrame(program);
         const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
