@@ -100,6 +100,17 @@ int SquaredDistance(Rgb a, Rgb b) {
     return dr * dr + dg * dg + db * db;
 }
 
+bool IsBlack(Rgb rgb) { return rgb.r == 0 && rgb.g == 0 && rgb.b == 0; }
+
+// What showing a sample in another colour costs: their distance, and more
+// than any distance where one of them is black and the other is not, so that
+// the outline of the picture's parts comes first and a dark colour is never
+// lost to the black around it (nor black filled in).
+int ShowingCost(Rgb sample, Rgb shown) {
+    constexpr int kOutline = 4 * 255 * 255;
+    return SquaredDistance(sample, shown) + (IsBlack(sample) != IsBlack(shown) ? kOutline : 0);
+}
+
 }  // namespace
 
 CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale) {
@@ -305,9 +316,9 @@ std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, const Span& xs, cons
 
 // The two colours and the shape that show a cell's samples best: each sample
 // stands for its block of pixels (Sample keeps the thin parts), and of all
-// pairs of the samples' colours the one whose nearer colour is closest to
-// every sample, summed, wins; each sample then takes the nearer colour of
-// the pair. Two colours or fewer are shown exactly. The darker colour of a
+// pairs of the samples' colours the one whose nearer colour costs least for
+// every sample, summed (ShowingCost: the outline first, then the colour),
+// wins; each sample then takes the nearer colour of the pair. Two colours or fewer are shown exactly. The darker colour of a
 // pair is the background, so black stays the background around a ball.
 CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int r) {
     std::array<std::uint8_t, 6> samples{};
@@ -341,7 +352,7 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
                 long long error = 0;
                 for (int s = 0; s < count; ++s) {
                     const Rgb sample = rgb_[samples[static_cast<std::size_t>(s)]];
-                    error += std::min(SquaredDistance(sample, a), SquaredDistance(sample, b));
+                    error += std::min(ShowingCost(sample, a), ShowingCost(sample, b));
                 }
                 if (bestError < 0 || error < bestError) {
                     bestError = error;
@@ -359,8 +370,8 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
     std::uint8_t shape = 0;
     for (int s = 0; s < count; ++s) {
         const std::uint8_t colour = samples[static_cast<std::size_t>(s)];
-        const bool takesFg = colour == fg ||
-                             (colour != bg && SquaredDistance(rgb_[colour], rgb_[fg]) < SquaredDistance(rgb_[colour], rgb_[bg]));
+        const bool takesFg =
+            colour == fg || (colour != bg && ShowingCost(rgb_[colour], rgb_[fg]) < ShowingCost(rgb_[colour], rgb_[bg]));
         if (takesFg) shape = static_cast<std::uint8_t>(shape | (1u << s));
     }
     if (shape == 0) return Cell{bg, bg, 0};

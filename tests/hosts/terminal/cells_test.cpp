@@ -2,8 +2,12 @@
 // only the changed cells on later frames.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gfx/scene.hpp"
 #include "hosts/terminal/terminal_cells.hpp"
 #include "support/screen_model.hpp"
 
@@ -285,6 +289,7 @@ TEST(CellRenderer, QuadrantsTakeTheTwoColoursAndTheShapeOfLeastError) {
     palette[kPaleBlue] = {0, 0, 200};
     const std::string black = True(palette[0]), white = True(palette[kWhite]), blue = True(palette[kBlue]);
     const std::string red = True(palette[kRed]), green = True(palette[kGreen]);
+    const std::string paleBlue = True(palette[kPaleBlue]);
     struct Case {
         const char* what;
         std::array<std::uint8_t, 4> quadrants;  // upper left, upper right, lower left, lower right
@@ -297,8 +302,12 @@ TEST(CellRenderer, QuadrantsTakeTheTwoColoursAndTheShapeOfLeastError) {
         {"the darker colour is the background", {kBlue, kBlue, kRed, kRed}, {Utf8(U'\u2584'), red, blue}},
         {"left half", {kGreen, 0, kGreen, 0}, {Utf8(U'\u258C'), green, black}},
         {"one colour is a blank", {kRed, kRed, kRed, kRed}, {" ", "default", red}},
-        // four colours: white and blue leave the least error, pale blue goes to blue, black too
-        {"the pair of least error", {kWhite, 0, kBlue, kPaleBlue}, {Utf8(U'\u2598'), white, blue}},
+        // four colours: the outline first (black stays black, the rest stays lit),
+        // then the colour nearest to the others: pale blue, which costs least
+        // for blue and for white
+        {"the pair of least error", {kWhite, 0, kBlue, kPaleBlue}, {Utf8(U'\u2599'), paleBlue, black}},
+        // three lit colours and no black: white and blue, pale blue goes to blue
+        {"no outline to keep", {kWhite, kGreen, kBlue, kPaleBlue}, {Utf8(U'\u2598'), white, blue}},
     };
     for (const auto& c : cases) {
         // 80 x 30: a picture as wide as the terminal, 160 x 60 quadrants of 2 x 3.33 pixels
@@ -528,6 +537,82 @@ TEST(CellRenderer, PausedStandsAtTheEndOfTheTopRow) {
         ScreenModel expected(c.columns, c.rows);
         expected.Feed(fresh.Render(frame, c.columns, c.rows));
         for (int col = 0; col < c.columns; ++col) ASSERT_EQ(model.At(col, 0), expected.At(col, 0)) << col;
+    }
+}
+
+// The quadrants of a cell that show a colour other than black (bit 0 upper
+// left, 1 upper right, 2 lower left, 3 lower right).
+int LitQuadrants(const ModelCell& cell, const std::string& black) {
+    static const std::vector<std::pair<std::string, int>> shapes = {
+        {" ", 0},  {Utf8(U'\u2598'), 1},  {Utf8(U'\u259D'), 2},  {Utf8(U'\u2580'), 3},  {Utf8(U'\u2596'), 4},
+        {Utf8(U'\u258C'), 5},  {Utf8(U'\u259E'), 6},  {Utf8(U'\u259B'), 7},  {Utf8(U'\u2597'), 8},
+        {Utf8(U'\u259A'), 9},  {Utf8(U'\u2590'), 10}, {Utf8(U'\u259C'), 11}, {Utf8(U'\u2584'), 12},
+        {Utf8(U'\u2599'), 13}, {Utf8(U'\u259F'), 14},
+    };
+    int shape = -1;
+    for (const auto& [glyph, bits] : shapes)
+        if (glyph == cell.glyph) shape = bits;
+    EXPECT_GE(shape, 0) << "no quadrant: " << cell.glyph;
+    const bool fgLit = cell.fg != "default" && cell.fg != black;
+    const bool bgLit = cell.bg != "default" && cell.bg != black;
+    return (fgLit ? shape : 0) | (bgLit ? ~shape & 15 : 0);
+}
+
+// A ball at 80 x 24 is one blob of its own colours wherever it stands
+// between the cells, not a speckle.
+TEST(CellRenderer, EachBallIsOneBlobInQuadrants) {
+    const auto palette = VgaPalette;
+    const std::string black = True(palette[0]);
+    const std::set<std::string> spriteColours = {True(palette[1]), True(palette[2]), True(palette[4]),
+                                                 True(palette[9]), True(palette[15])};
+    for (int dy = 0; dy < 9; ++dy) {
+        for (int dx = 0; dx < 5; ++dx) {
+            FrameBuffer frame;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x)
+                    if (const std::uint8_t colour = BallSprite[std::size_t(y * 10 + x)])
+                        Set(frame, 120 + dx + x, 90 + dy + y, colour);
+            CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
+            ScreenModel model(80, 24);
+            model.Feed(renderer.Render(frame, 80, 24));
+            ExpectNoFaults(model);
+            // the lit quadrants as a grid of 128 x 48 samples
+            std::vector<std::vector<bool>> lit(48, std::vector<bool>(128, false));
+            int count = 0;
+            for (int r = 0; r < 24; ++r) {
+                for (int c = 0; c < 64; ++c) {
+                    const ModelCell& cell = model.At(8 + c, r);
+                    const int bits = LitQuadrants(cell, black);
+                    for (int q = 0; q < 4; ++q) {
+                        if (!(bits & (1 << q))) continue;
+                        lit[std::size_t(2 * r + q / 2)][std::size_t(2 * c + q % 2)] = true;
+                        ++count;
+                    }
+                    if (bits != 0) {
+                        if (cell.glyph != " ") {
+                            EXPECT_TRUE(spriteColours.count(cell.fg) || cell.fg == black) << cell.fg;
+                        }
+                        EXPECT_TRUE(spriteColours.count(cell.bg) || cell.bg == black) << cell.bg;
+                    }
+                }
+            }
+            ASSERT_GT(count, 0);
+            // one blob: every lit sample is reached from the first through lit neighbours side by side
+            std::vector<std::pair<int, int>> todo;
+            for (int y = 0; y < 48 && todo.empty(); ++y)
+                for (int x = 0; x < 128 && todo.empty(); ++x)
+                    if (lit[std::size_t(y)][std::size_t(x)]) todo.push_back({x, y});
+            int reached = 0;
+            while (!todo.empty()) {
+                const auto [x, y] = todo.back();
+                todo.pop_back();
+                if (x < 0 || y < 0 || x >= 128 || y >= 48 || !lit[std::size_t(y)][std::size_t(x)]) continue;
+                lit[std::size_t(y)][std::size_t(x)] = false;
+                ++reached;
+                todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+            }
+            EXPECT_EQ(reached, count) << "the ball at +" << dx << ",+" << dy << " falls apart";
+        }
     }
 }
 
