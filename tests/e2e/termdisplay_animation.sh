@@ -2,7 +2,8 @@
 # The animation drawn in the terminal itself when no display is available:
 # the real program in tmux with no X or Wayland display. The pane is read back
 # with its colours; the picture's place, its movement, the live keys, a resize,
-# SPACE back to the help screen, ESC to the farewell, and the terminal's
+# SPACE back to the help screen, ESC to the farewell (also right after a
+# flood of pasted keys), and the terminal's
 # settings before and after are checked. KEEP=1 keeps the captures.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -250,8 +251,12 @@ screen_is main || fail "the help screen is not on the main screen"
 # a 9-ball pattern, then ESC
 start_pattern 9 || fail "the dialogs of 9"
 if wait_picture 2 8 71 56; then pass "9 balls are drawn"; else fail "no picture for 9"; fi
+# a flood of keys (3,000 pasted) fills the keyboard buffer and the rest is
+# dropped, so the ESC after it acts at once, not after the flood
+tm set-buffer -b flood "$(printf 'x%.0s' {1..3000})"
+tm paste-buffer -b flood -t kivo
 keys Escape
-if wait_for "Thank's for using KIVO."; then pass "ESC gives the farewell"; else fail "ESC: no farewell"; fi
+if wait_for "Thank's for using KIVO." 5; then pass "ESC after 3,000 pasted keys gives the farewell at once"; else fail "ESC: no farewell"; fi
 wait_file "$work/after" || fail "the program did not end after ESC"
 [ "$(screen | head -1)" = "KIVO v1.0" ] || fail "the farewell does not start at the top"
 screen_is main || fail "the farewell is not on the main screen"
