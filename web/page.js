@@ -23,6 +23,7 @@ var kivoPage = (function () {
         frame: 0,                // the frame number of the picture on the canvas
         presentTimes: [],        // performance.now() of each presentation (the last 2000)
         tones: [],               // [frame, hz] of every throw tone
+        played: [],              // [samples, peak, start s, end s] of every tone sent to Web Audio (the last 200)
         paused: false,
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
         keyAt(frame, code) { _kivo_test_key_at(frame, code); },
@@ -151,7 +152,8 @@ var kivoPage = (function () {
             test.tones.push([frame, hz]);
             if (!audio || count <= 0) return;
             const buffer = audio.createBuffer(1, count, audio.sampleRate);
-            buffer.copyToChannel(HEAPF32.subarray(samples >> 2, (samples >> 2) + count), 0);
+            const wave = HEAPF32.subarray(samples >> 2, (samples >> 2) + count);
+            buffer.copyToChannel(wave, 0);
             const source = audio.createBufferSource();
             source.buffer = buffer;
             source.connect(audio.destination);
@@ -159,6 +161,10 @@ var kivoPage = (function () {
             const at = Math.max(audio.currentTime + 0.02, nextToneTime);
             source.start(at);
             nextToneTime = at + count / audio.sampleRate;
+            let peak = 0;
+            for (let i = 0; i < count; i++) peak = Math.max(peak, Math.abs(wave[i]));
+            test.played.push([count, peak, at, nextToneTime]);
+            if (test.played.length > 200) test.played.shift();
         },
         wait(ms) {
             return new Promise(resolve => {

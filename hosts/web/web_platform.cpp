@@ -251,7 +251,7 @@ void WebPlatform::PauseMs(std::uint16_t ms) {
 
 void WebPlatform::EnterGraphicsMode() {
     inGraphics_ = true;
-    anchored_ = false;
+    retrace_.Reset();
     frame_ = 1;
     presented_ = 0;
     kivo_page_graphics(1);
@@ -267,21 +267,7 @@ void WebPlatform::LeaveGraphicsMode() {
 }
 
 void WebPlatform::WaitRetrace() {
-    const double now = emscripten_get_now();
-    if (!anchored_) {
-        anchored_ = true;
-        anchor_ = now;
-        retraces_ = 0;
-    }
-    ++retraces_;
-    double deadline = anchor_ + static_cast<double>(retraces_) * kRefreshMs;
-    // stalled for more than a few refreshes (a hidden tab, a busy machine):
-    // start the schedule afresh rather than catching up in a burst
-    if (now > deadline + 4 * kRefreshMs) {
-        anchor_ = now;
-        retraces_ = 1;
-        deadline = anchor_ + kRefreshMs;
-    }
+    const double deadline = retrace_.Next(emscripten_get_now());
     for (;;) {
         const double left = deadline - emscripten_get_now();
         if (left <= 0) break;
@@ -303,7 +289,7 @@ void WebPlatform::HoldWhilePaused() {
     kivo_page_held(0);
     kivo_page_paused(0);
     // the animation's time stood still: the refreshes go on from now
-    anchor_ += emscripten_get_now() - heldFrom;
+    retrace_.Shift(emscripten_get_now() - heldFrom);
 }
 
 void WebPlatform::Present(const FrameBuffer& frame) {

@@ -17,6 +17,7 @@
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/common/pause_state.hpp"
 #include "hosts/common/tone_renderer.hpp"
+#include "hosts/web/retrace_schedule.hpp"
 #include "hosts/web/start_link.hpp"
 #include "hosts/web/web_console.hpp"
 #include "hosts/web/web_keys.hpp"
@@ -26,7 +27,6 @@ namespace kivo {
 
 class WebPlatform : public Platform {
 public:
-    static constexpr double kRefreshMs = 1000.0 / 70.0;
     static constexpr std::size_t kLongestLine = 126;
 
     WebPlatform();
@@ -89,10 +89,7 @@ private:
     bool historyLoaded_ = false;
     bool inGraphics_ = false;
 
-    // the 70 Hz schedule: absolute deadlines from an anchor
-    bool anchored_ = false;
-    double anchor_ = 0;
-    long long retraces_ = 0;
+    RetraceSchedule retrace_;
     PauseState pause_;       // the pause key holds the animation
     bool testHold_ = false;  // a test holds the picture it asked for
 

@@ -332,6 +332,16 @@ test('pause: F12 holds the animation, Pause lets it go on exactly where it stood
     assert.equal(result.differ, 0, `${result.differ} pixels differ after the pause`);
     assert.deepEqual((await page.evaluate(() => kivoTest.tones)).filter(([f]) => f <= frame),
                      run.tones.filter(([f]) => f <= frame));
+    // the key started the sound: the tones after it went to Web Audio, each
+    // at least its 10 ms long, at the renderer's level, one after the other
+    const {played, rate} = await page.evaluate(() => ({played: kivoTest.played, rate: kivoPage.audioRate()}));
+    assert.ok(rate > 0, 'Web Audio runs after the first key');
+    assert.ok(played.length > 0, 'tones went to Web Audio');
+    for (const [count, peak] of played) {
+        assert.ok(count >= Math.floor(rate * 0.01), `a tone of ${count} samples at ${rate} Hz`);
+        assert.ok(peak > 0.18 && peak <= 0.22, `a tone's peak ${peak}`);
+    }
+    for (let i = 1; i < played.length; i++) assert.ok(played[i][2] >= played[i - 1][3] - 1e-9, 'tones do not overlap');
     assert.deepEqual(page.errors, []);
     await page.close();
 });
