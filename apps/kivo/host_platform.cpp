@@ -148,10 +148,15 @@ void HostPlatform::WaitRetrace() {
 void HostPlatform::HoldWhilePaused() {
     const auto heldFrom = std::chrono::steady_clock::now();
     const bool window = display_ && display_->ProvidesKeys();
+    const int windowFd = window ? display_->EventFd() : -1;
     if (display_) display_->ShowPaused(true);
+    Pump();  // what came while the title changed
     pause_.Hold([&] {
         if (console_.InputEnded() && !window) return false;
-        if (window) {
+        if (windowFd >= 0) {
+            // asleep until the terminal or the window has something
+            console_.SleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1), windowFd);
+        } else if (window) {
             // the window's events and the terminal's keys, in turn
             console_.PollInput(keys_);
             display_->WaitEvents(std::chrono::milliseconds(50));
