@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,10 +128,35 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, (root + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, (root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        // every signal at its default and none blocked, whatever the test
+        // runner inherited (a background shell ignores SIGINT and SIGQUIT)
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t all_signals, none;
+        sigfillset(&all_signals);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &all_signals);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         pid_t child = 0;
-        const int spawned = posix_spawn(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&child, all[0].c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 ? child : -1;
+    }
+
+    // The child's wait status, once it has ended; a child still running after
+    // 30 seconds is killed and reported, so that a test fails rather than hangs.
+    static int Ended(pid_t child) {
+        int status = 0;
+        for (int i = 0; i < 3000; ++i) {
+            if (::waitpid(child, &status, WNOHANG) == child) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the export did not end; killed";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return status;
     }
 
     // Waits until a hidden temporary folder in `folder` holds a few frames.

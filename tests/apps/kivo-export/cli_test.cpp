@@ -245,8 +245,7 @@ TEST_F(CliTest, InterruptedExportLeavesNothing) {
     // wait until PNG frames are being written into the temporary folder
     EXPECT_TRUE(FramesBeingWritten(dir));
     ::kill(child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = Ended(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(ReadText(root + "/stderr"), "kivo-export: interrupted; nothing written\n");

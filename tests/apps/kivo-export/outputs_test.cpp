@@ -273,8 +273,7 @@ TEST_F(OutputsTest, EveryTerminatingSignalLeavesNothing) {
         ASSERT_GT(child, 0);
         EXPECT_TRUE(FramesBeingWritten(c.existing ? dir + "/outp" : dir));
         ::kill(child, c.signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = Ended(child);
         if (c.signal == SIGINT) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
         } else {
