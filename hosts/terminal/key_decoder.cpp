@@ -227,9 +227,13 @@ std::optional<std::size_t> KeyDecoder::LinuxFunctionKey(std::string_view rest, b
 }
 
 // An old-style mouse report: ESC [ M and three bytes (button, column, row),
-// whatever they are.
+// each 32 or more, since the terminal adds 32 to every value. A control code
+// in their place ends the broken report and is decoded on its own, so that
+// Enter, Backspace and Ctrl-C always act.
 std::optional<std::size_t> KeyDecoder::X10Mouse(std::string_view rest, bool final) {
     constexpr std::size_t kLength = 6;
+    for (std::size_t i = 3; i < kLength && i < rest.size(); ++i)
+        if (static_cast<unsigned char>(rest[i]) < 0x20) return i;
     if (rest.size() >= kLength) return kLength;
     if (!final) return std::nullopt;
     return rest.size();

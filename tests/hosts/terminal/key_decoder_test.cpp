@@ -115,6 +115,7 @@ const std::vector<Case>& Cases() {
         {"ESC ] alone", "\x1b]", {C(27), C(']')}},
         {"ESC P alone", "\x1bP", {C(27), C('P')}},
         {"cut-off mouse report dropped", "\x1b[M!", {}},
+        {"a control code ends a broken mouse report and acts", "\x1b[M;\x03\r", {DecodedKey::Interrupt(), C(13)}},
         // ESC alone and ESC with other keys
         {"lone ESC", "\x1b", {C(27)}},
         {"two ESCs", "\x1b\x1b", {C(27), C(27)}},
