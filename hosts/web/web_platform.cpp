@@ -55,8 +55,9 @@ WebPlatform::WebPlatform() : rgba_(kFrameBytes, 0) {}
 
 bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat) {
     const bool plain = !mods.ctrl && !mods.alt && !mods.meta;
-    // Pause/Break and F12 hold the animation and let it go on
-    if (plain && (key == "Pause" || key == "F12")) {
+    // Pause/Break and F12 hold the animation and let it go on (elsewhere F12
+    // stays the browser's)
+    if (plain && inGraphics_ && (key == "Pause" || key == "F12")) {
         if (!repeat) keys_.PressPause();
         return true;
     }

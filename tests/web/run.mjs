@@ -308,6 +308,8 @@ test('keys: the program\'s keys do not scroll the page or reach the browser; its
     await page.keyboard.press('KeyL');
     await page.keyboard.up('Control');
     assert.equal(await page.evaluate(() => window.prevented.l), false, 'Ctrl-L is the browser\'s');
+    await page.keyboard.press('F12');
+    assert.equal(await page.evaluate(() => window.prevented.F12), false, 'F12 at the prompt is the browser\'s');
     await page.close();
 });
 
