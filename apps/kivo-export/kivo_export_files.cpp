@@ -66,7 +66,8 @@ mode_t CurrentUmask() {
 // --- the temporaries that a terminating signal removes ----------------------
 //
 // A fixed table that the signal handler reads with nothing but system calls.
-// The main thread changes it only while SignalsHeld keeps the signals away.
+// The main thread enters a temporary while SignalsHeld keeps the signals
+// away, and takes it out only once it is removed or named.
 
 struct Temporary {
     char path[PATH_MAX];
@@ -604,7 +605,9 @@ bool ExportOutputs::Finish(std::int64_t endTime, std::string& error) {
     const bool written = (!gif_ || (gif_->Finish(endTime, error) && gifFile_.Close(error))) &&
                          (!png_ || png_->Finish(error)) && (!hasTrace_ || trace_.Close(error));
     if (!written) return false;
-    SignalsHeld held;
+    // From here on a signal waits, and is dropped at the exit: the outputs are
+    // either all named or removed, and what the exit says is the truth.
+    BlockTerminatingSignals();
     // the folder first: its moves are the ones that can meet a surprise
     if (png_ && !pngDir_.Commit(error)) return false;
     if (hasTrace_ && !trace_.Commit(error)) return false;

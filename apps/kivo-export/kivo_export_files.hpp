@@ -113,8 +113,8 @@ private:
 // program started stay ignored.
 void RemoveTemporariesOnSignals(const char* message);
 
-// Keeps terminating signals waiting while the outputs take their names, so
-// that an output is either complete and named or removed.
+// Keeps terminating signals waiting while a temporary is made and entered
+// in the table of those that a signal removes.
 class SignalsHeld {
 public:
     SignalsHeld();
@@ -126,8 +126,9 @@ private:
     sigset_t saved_;
 };
 
-// Keeps terminating signals away from the calling thread for good (for the
-// encoding threads, so that the main thread takes them).
+// Keeps terminating signals away from the calling thread for good: from the
+// encoding threads, so that the main thread takes them, and from the main
+// thread once the outputs take their names.
 void BlockTerminatingSignals();
 
 // True once a terminating signal has begun removing the temporaries: no
