@@ -397,3 +397,46 @@ test('the pattern prompt edits its line and recalls earlier patterns, also after
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('the page works from any folder of a static server', async () => {
+    const folder = path.join(work, 'site', 'juggling', 'kivo');
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of fs.readdirSync(webDir)) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
+    const site = await startServer(path.join(work, 'site'));
+    try {
+        const page = await browser.newPage();
+        const failed = [];
+        page.on('requestfailed', request => failed.push(request.url()));
+        page.on('response', response => { if (response.status() >= 400) failed.push(response.url()); });
+        await page.goto(site.address + 'juggling/kivo/#531');
+        await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+        assert.deepEqual(failed, []);
+        await page.close();
+    } finally {
+        await site.close();
+    }
+});
+
+test('without its font file, or with a short one, the page says what the program says', async () => {
+    const cases = [
+        {name: 'none', font: null, message: 'The file font.dat was not found.'},
+        {name: 'short', font: fs.readFileSync(fontFile).subarray(0, 1000),
+         message: 'The file font.dat has to have the size 64 K and it doesn\'t.'},
+    ];
+    for (const c of cases) {
+        const folder = path.join(work, 'font-' + c.name);
+        fs.mkdirSync(folder, {recursive: true});
+        for (const name of ['index.html', 'kivo.js', 'kivo.wasm']) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
+        if (c.font) fs.writeFileSync(path.join(folder, 'font.dat'), c.font);
+        const site = await startServer(folder);
+        try {
+            const page = await browser.newPage();
+            await page.goto(site.address);
+            await page.waitForFunction(t => window.kivoTest && kivoTest.screen.includes(t), {timeout: 10000}, c.message);
+            assert.deepEqual((await pageScreen(page)).filter(row => row !== ''), [c.message], c.name);
+            await page.close();
+        } finally {
+            await site.close();
+        }
+    }
+});
