@@ -309,13 +309,22 @@ std::string VideoDrivers() {
 // path and says what happened in one line.
 int OnDisplayLost(void*) { EndAfterFatalLoss("kivo: the connection to the display was lost", 1); }
 
-// SDL loads Xlib itself, so its handler is set through the loaded library.
+// A protocol error, such as a request about a window already gone while the
+// window closes, is no reason to end the program, as Xlib's default handler
+// (an exit) would: the request had no effect, and the program goes on.
+int OnProtocolError(void*, void*) { return 0; }
+
+// SDL loads Xlib itself, so its handlers are set through the loaded library.
+// (SDL's own handlers for single requests put the previous one back.)
 void WatchDisplayConnection() {
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!x11) return;
     using IoErrorHandler = int (*)(void*);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"))) set(OnProtocolError);
     dlclose(x11);
 }
 

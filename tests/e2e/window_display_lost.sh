@@ -3,6 +3,7 @@
 # killed, as when an SSH forwarding drops): the program ends with exit code
 # 1 and one line on standard error saying that the display was lost, and the
 # terminal it was started in has its settings back (echo, canonical mode).
+# A window destroyed by another client ends nothing: the program goes on.
 source "$(dirname "$0")/lib/common.bash"
 
 skip_without Xvfb
@@ -11,6 +12,33 @@ need_files program font
 
 start_xvfb
 use_tmux
+
+# the window destroyed by another client: the program's requests about it
+# fail, which ends nothing; ESC in the terminal still gives the farewell
+if command -v xdotool >/dev/null; then
+    program_script gone
+    open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/gone.sh"
+    start_pattern 531 || fail "the dialogs of 531 before the window goes"
+    for ((i = 0; i < 100; i++)); do
+        [ -n "$(window_id)" ] && break
+        sleep 0.1
+    done
+    win=$(window_id)
+    if [ -n "$win" ]; then
+        sleep 0.5
+        xdotool windowclose "$win"
+        sleep 1
+        keys Escape
+        wait_for "Thank's for using KIVO." 5 && pass "window destroyed from outside: ESC in the terminal gives the farewell" \
+            || fail "window destroyed from outside: no farewell ($(head -c 200 "$work/gone.err"))"
+        wait_file "$work/gone.after" 5
+        [ "$(cat "$work/gone.rc" 2>/dev/null)" = 0 ] && pass "and exit code 0" \
+            || fail "window destroyed from outside: exit code $(cat "$work/gone.rc" 2>/dev/null)"
+    else
+        fail "no window to destroy"
+    fi
+    tm kill-session -t kivo
+fi
 
 program_script lost
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/lost.sh"
