@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_window.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -25,6 +26,31 @@ namespace {
 // Pause/Break and F12 pause and resume the animation.
 bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_PAUSE || sym == SDLK_F12; }
 
+// The X display of a window; nullptr for other video drivers.
+void* XDisplayOf(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
+// Waits until the X server has answered every request so far, so that any
+// error they cause (the window destroyed already by someone else) reaches
+// the program's own error handler: quitting the video, SDL puts Xlib's
+// default back, which ends the process on any error.
+void SyncDisplay(void* display) {
+    if (!display) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using Sync = int (*)(void*, int);
+    if (auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"))) sync(display, 0);
+    dlclose(x11);
+}
+
 // The window's pixels drawn by the program itself into the surface that SDL
 // shows (shared memory with the X server where it has it): no OpenGL and no
 // renderer, so nothing rasterises in software behind our back. Each Present
@@ -36,7 +62,9 @@ public:
 
     ~SdlWindow() override {
         if (shadow_) SDL_FreeSurface(shadow_);
+        void* display = XDisplayOf(window_);
         SDL_DestroyWindow(window_);
+        SyncDisplay(display);
         SDL_EnableScreenSaver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (SDL_WasInit(0) == 0) SDL_Quit();
