@@ -55,7 +55,8 @@ after(async () => {
 // host for keys at given frames and a held picture before the program starts.
 async function openPage(address = '', setup = null) {
     const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 800});
+    // the picture shows at 960 x 720: three screen pixels a picture pixel across, 3.6 down
+    await page.setViewport({width: 1280, height: 720});
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
     page.errors = errors;
@@ -101,7 +102,7 @@ function terminalScreen(keys, until) {
              `env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color XDG_STATE_HOME=${folder}/state ${kivoBin}`);
         const capture = () => tmux('capture-pane', '-p', '-t', 'kivo');
         const waitFor = text => {
-            for (let i = 0; i < 100; i++) {
+            for (let i = 0; i < 200; i++) {
                 if (capture().includes(text)) return;
                 spawnSync('sleep', ['0.05']);
             }
@@ -162,6 +163,40 @@ async function compareCanvas(page, pngFile) {
     }, png);
 }
 
+// The canvas as shown, scaled on the screen (a screenshot of the page), and
+// the PNG scaled to the same size with square-edged pixels: each screen pixel
+// shows the picture's pixel under its centre. The number that differ.
+async function compareShown(page, pngFile) {
+    const box = await page.$eval('#picture', e => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+    const clip = {x: Math.ceil(box[0]), y: Math.ceil(box[1]), width: Math.floor(box[2]), height: Math.floor(box[3])};
+    const shot = (await page.screenshot({clip, encoding: 'base64'}));
+    const png = fs.readFileSync(pngFile).toString('base64');
+    return page.evaluate(async (shotData, pngData, box, clip) => {
+        const decode = async data => {
+            const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+            const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                                   {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+            const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+            context.drawImage(bitmap, 0, 0);
+            return context.getImageData(0, 0, bitmap.width, bitmap.height);
+        };
+        const shown = await decode(shotData), want = await decode(pngData);
+        let differ = 0, first = null;
+        for (let y = 0; y < shown.height; y++) {
+            for (let x = 0; x < shown.width; x++) {
+                const sx = Math.floor((clip.x + x + 0.5 - box[0]) * want.width / box[2]);
+                const sy = Math.floor((clip.y + y + 0.5 - box[1]) * want.height / box[3]);
+                const i = (y * shown.width + x) * 4, j = (sy * want.width + sx) * 4;
+                if (shown.data[i] !== want.data[j] || shown.data[i + 1] !== want.data[j + 1] || shown.data[i + 2] !== want.data[j + 2]) {
+                    if (!first) first = [x, y];
+                    differ++;
+                }
+            }
+        }
+        return {size: [shown.width, shown.height], differ, first};
+    }, shot, png, box, clip);
+}
+
 // Opens `address`, holds the picture at `frame` and checks it and the tones
 // so far against the export.
 async function checkHeldFrame(address, run, frame, keys = []) {
@@ -171,6 +206,10 @@ async function checkHeldFrame(address, run, frame, keys = []) {
     const result = await compareCanvas(page, run.png(frame));
     assert.deepEqual(result.size, [320, 200, 320, 200]);
     assert.equal(result.differ, 0, `${result.differ} pixels differ, the first at (${result.first % 320}, ${Math.floor(result.first / 320)})`);
+    // and as the page shows it, scaled to the 4:3 screen
+    const shown = await compareShown(page, run.png(frame));
+    assert.deepEqual(shown.size, [960, 720]);
+    assert.equal(shown.differ, 0, `${shown.differ} screen pixels differ, the first at ${shown.first}`);
     const tones = (await page.evaluate(() => kivoTest.tones)).filter(([f]) => f <= frame);
     const want = run.tones.filter(([f]) => f <= frame);
     assert.ok(want.length > 0, 'the export sounded tones');
