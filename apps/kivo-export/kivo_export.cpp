@@ -41,8 +41,8 @@ std::string InstalledFont() {
 }
 
 // font.dat: the one named, or the one here, or the installed one.
-bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named) {
-    std::string path = named;
+bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named, std::string& path) {
+    path = named;
     if (path.empty()) {
         path = "font.dat";
         if (::access(path.c_str(), F_OK) != 0) path = InstalledFont();
@@ -150,12 +150,13 @@ int Run(int argc, char** argv) {
         std::cerr << refusal << '\n';
         return kExitRefused;
     }
-    if (!LoadFont(program, recorder, options.fontPath)) return kExitRefused;
+    std::string fontPath;
+    if (!LoadFont(program, recorder, options.fontPath, fontPath)) return kExitRefused;
     recorder.SetKeyScript(options.keys);
 
     // outputs, under temporary names until everything is written
     ExportOutputs outputs;
-    if (const int refused = outputs.Open(options, error); refused != 0) {
+    if (const int refused = outputs.Open(options, fontPath, error); refused != 0) {
         Complain(error);
         return refused;
     }

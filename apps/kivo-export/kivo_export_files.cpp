@@ -541,7 +541,7 @@ ExportOutputs::~ExportOutputs() {
     gif_.reset();
 }
 
-int ExportOutputs::Open(const ExportOptions& options, std::string& error) {
+int ExportOutputs::Open(const ExportOptions& options, const std::string& fontPath, std::string& error) {
     struct Named {
         const std::string& name;
         const char* what;
@@ -558,6 +558,15 @@ int ExportOutputs::Open(const ExportOptions& options, std::string& error) {
             if (SameTarget(outputs[i].target, outputs[j].target)) {
                 error = std::string(outputs[i].what) + " " + outputs[i].name + " and " + outputs[j].what + " " +
                         outputs[j].name + " name the same file; the outputs need files of their own";
+                return 2;
+            }
+    OutputTarget font;
+    std::string unused;
+    if (!fontPath.empty() && ResolveOutput(fontPath, font, unused) && font.kind != OutputTarget::Kind::Missing)
+        for (const Named& output : outputs)
+            if (SameTarget(output.target, font)) {
+                error = std::string(output.what) + " " + output.name + " names the font " + fontPath +
+                        "; the outputs need files of their own";
                 return 2;
             }
     if (!options.gifPath.empty() && outputs[0].target.terminal) {

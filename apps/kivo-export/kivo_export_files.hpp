@@ -152,8 +152,9 @@ public:
     // exit status with `error` set: 2 when two outputs name the same file or
     // the GIF would go to a terminal (nothing is touched then), 1 when an
     // output cannot be written. From here on a terminating signal removes
-    // the temporaries.
-    int Open(const ExportOptions& options, std::string& error);
+    // the temporaries. An output that names the font read (fontPath) is
+    // refused with 2 as well: it would be lost.
+    int Open(const ExportOptions& options, const std::string& fontPath, std::string& error);
 
     std::FILE* Trace() const { return trace_.Stream(); }
     // A presented picture: into the GIF, and as the PNG frame `frame`.

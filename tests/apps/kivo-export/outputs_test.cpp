@@ -192,6 +192,29 @@ TEST_F(OutputsTest, OneFileUnderTwoNamesIsRefused) {
     }
 }
 
+TEST_F(OutputsTest, AnOutputNamingTheFontIsRefused) {
+    const std::string font = dir + "/font.dat";
+    {
+        std::ofstream copy(font, std::ios::binary);
+        copy << ReadText(fontPath);
+    }
+    ASSERT_EQ(::symlink("font.dat", (dir + "/alias").c_str()), 0);
+    ASSERT_EQ(::symlink("font.dat", (dir + "/alias.gif").c_str()), 0);
+    const std::string original = ReadText(font);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--trace", "font.dat"}, {"--trace", "alias"}, {"-o", "alias.gif"}, {"--trace", font},
+    };
+    for (const std::vector<std::string>& output : cases) {
+        std::vector<std::string> args = {"531", "--frames", "5", "--font", "font.dat"};
+        args.insert(args.end(), output.begin(), output.end());
+        const Run run = Export(args);
+        SCOPED_TRACE(output[0] + " " + output[1]);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("names the font"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadText(font), original);
+    }
+}
+
 // A frame that cannot take its name (a folder is in its way) fails the
 // export before any output is named: nothing is left, in the folder or beside.
 TEST_F(OutputsTest, AFailedExportLeavesNothing) {
