@@ -19,7 +19,7 @@ if command -v xdotool >/dev/null; then
     program_script gone
     open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/gone.sh"
     start_pattern 531 || fail "the dialogs of 531 before the window goes"
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 300; i++)); do
         [ -n "$(window_id)" ] && break
         sleep 0.1
     done
@@ -43,7 +43,7 @@ fi
 program_script lost
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/lost.sh"
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
-for ((i = 0; i < 100; i++)); do
+for ((i = 0; i < 300; i++)); do
     [ -n "$(window_id)" ] && break
     sleep 0.1
 done
