@@ -8,8 +8,12 @@
 // once with code 130. The terminal is restored on every way out: the
 // destructor, termination signals (restore, then die of the signal), fatal
 // signals (restore, then the previous action), a stop (restore, stop, raw
-// again on continue, the line being edited redrawn). Ctrl-Z stops the program
-// as it would in cooked mode, where job control allows it.
+// again on continue, the line being edited redrawn), an exit that skips the
+// destructors; the record and the handlers are terminal_restore's. Ctrl-Z
+// stops the program as it would in cooked mode, where job control allows it.
+// Keys from a terminal go into the keyboard buffer as they fit and the rest
+// is dropped, as a PC's keyboard buffer drops them; only a line being edited
+// takes all that is typed into it.
 //
 // Standard input that is no terminal is read as bytes through the same
 // decoder: valid UTF-8 is translated, any other byte taken as a CP437 byte;
