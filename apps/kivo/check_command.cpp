@@ -3,6 +3,7 @@
 #include "apps/kivo/scripted_answers.hpp"
 #include "frontend/menu.hpp"
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 #include "pattern/siteswap_check.hpp"
 
 namespace kivo {
@@ -16,10 +17,33 @@ void Line(std::string& out, std::string_view text) {
 
 std::string Number(int value) { return std::to_string(value); }
 
+constexpr std::size_t kLongestLine = 126;  // what the prompt takes
+
+// The characters of the argument: UTF-8 characters, and a byte that is no
+// UTF-8 counts as one (typing takes it as its CP437 character).
+std::size_t Characters(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++count) at += DecodeUtf8(utf8.substr(at)).length;
+    return count;
+}
+
 }  // namespace
 
 int RunCheck(std::string_view pattern, std::string& out) {
+    // the check judges the pattern given, not what is left of it: a pattern
+    // longer than the prompt's line, or with characters that typing leaves
+    // out (control codes, characters without a CP437 byte), is refused
+    const std::size_t given = Characters(pattern);
+    if (given > kLongestLine) {
+        Line(out, "kivo: --check: PATTERN has " + std::to_string(given) + " characters, more than the " +
+                      std::to_string(kLongestLine) + " the prompt takes");
+        return kCheckRefused;
+    }
     const Cp437Text typed = UpperPattern(TypedLine(pattern));
+    if (typed.size() != given) {
+        Line(out, kInvalidCharacter);
+        return kCheckRefused;
+    }
     const SiteswapCheck check = CheckSiteswap(typed);
     if (check.rejection != ScanRejection::None) {
         Line(out, check.rejection == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);

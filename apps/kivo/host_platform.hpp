@@ -56,6 +56,9 @@ public:
     // Opens the window now, before the first animation needs it (--window has
     // to know at the start that there is one); false when there is none.
     bool OpenWindow();
+    // Whether the terminal display can show the animation: standard output
+    // is a terminal that takes escape sequences (--terminal has to know too).
+    bool TerminalCanShowPicture() const { return console_.OutputHasEscapes(); }
     // A pattern taken at the prompt without being typed (from the command line).
     void RememberPattern(const Cp437Text& pattern);
 

@@ -1,6 +1,8 @@
 // Program entry: KIVO on the real machine's hosts, after its command line.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,9 +16,21 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-void Print(std::FILE* to, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fflush(to);
+// False where the text did not all arrive (a full disk, a closed output).
+bool Print(std::FILE* to, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
+    return std::fflush(to) == 0 && written && !std::ferror(to);
+}
+
+// The text on standard output and `code`; where it cannot be written, a line
+// on standard error and `failed` instead, so that a script never takes a
+// lost answer for a good one.
+int PrintResult(const std::string& text, int code, int failed) {
+    errno = 0;
+    if (Print(stdout, text)) return code;
+    const int error = errno;
+    Print(stderr, std::string("kivo: standard output: ") + (error ? std::strerror(error) : "write error") + "\n");
+    return failed;
 }
 
 kivo::HostOptions ToHostOptions(const kivo::KivoOptions& options) {
@@ -39,25 +53,25 @@ int main(int argc, char** argv) {
         Print(stderr, "kivo: " + error + "\n" + std::string(kivo::kKivoUsage));
         return kUsageError;
     }
-    if (options.help) {
-        Print(stdout, std::string(kivo::kKivoUsage));
-        return 0;
-    }
-    if (options.version) {
-        Print(stdout, kivo::KivoVersionText());
-        return 0;
-    }
+    if (options.help) return PrintResult(std::string(kivo::kKivoUsage), 0, 1);
+    if (options.version) return PrintResult(kivo::KivoVersionText(), 0, 1);
     if (options.check) {
         std::string report;
         const int code = kivo::RunCheck(*options.pattern, report);
-        Print(stdout, report);
-        return code;
+        // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
+        return PrintResult(report, code, kivo::kCheckRefused);
     }
 
     auto host = std::make_unique<kivo::HostPlatform>(ToHostOptions(options));
     if (options.display == kivo::DisplayChoice::Window && !host->OpenWindow()) {
         host.reset();  // the terminal as it was before the message
         Print(stderr, "kivo: --window: no window can be opened here (no display reachable)\n");
+        return 1;
+    }
+    if (options.display == kivo::DisplayChoice::Terminal && !host->TerminalCanShowPicture()) {
+        host.reset();
+        Print(stderr, "kivo: --terminal: the animation needs standard output to be a terminal that takes "
+                      "escape sequences (not TERM=dumb)\n");
         return 1;
     }
     kivo::ScriptedLines lines;

@@ -108,6 +108,14 @@ keys Escape
 wait_file "$work/sound.rc" && [ -s "$work/sound.raw" ] && pass "without --no-sound the sound device plays the tones" \
     || fail "without --no-sound: no sound written"
 
+# --- --terminal on a terminal that takes no escape sequences: refused at once,
+# as --window is without a display, not a blind animation behind the key wait
+rm -f "$work"/dumb.*
+open_pane 80 25 -c "$work" "sh -c 'stty -g >dumb.before; TERM=dumb \"$bin\" 531 -b 3 -l 2 -s --terminal -n 2>dumb.err; echo \$? >dumb.rc; stty -g >dumb.after; sleep 60'"
+ended dumb 1 && grep -q '^kivo: --terminal: .*TERM=dumb' "$work/dumb.err" && ! screen | grep -q "KIVO" \
+    && pass "--terminal with TERM=dumb: one line on standard error, exit 1, the terminal as it was" \
+    || { fail "--terminal with TERM=dumb: exit $(cat "$work/dumb.rc" 2>/dev/null)"; cat "$work/dumb.err"; screen; }
+
 # --- a refused pattern goes on interactively ------------------------------------
 open_pane 80 25 -c "$work" "sh -c '\"$bin\" 5x1 --balls 3 --start; echo \$? >refused.rc; sleep 60'"
 rm -f "$work/refused.rc"

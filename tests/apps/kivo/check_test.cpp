@@ -57,12 +57,38 @@ TEST(CheckCommand, ReportsAndExitCodes) {
         {"5x1", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
         {"S.", kCheckRefused, "A pattern has to contain at least ONE number.\n"},
         {"", kCheckRefused, "A pattern has to contain at least ONE number.\n"},
+        // what typing would leave out is not dropped from the pattern judged:
+        // "5\t3" is not 53, nor "3\u20ac3" 33, nor "5\x1b[A1" (an arrow's keys) 51
+        {"5\t3", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
+        {"3\xe2\x82\xac" "3", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
+        {"5\x1b[A1", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
+        {"531\x01", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
+        // a byte that is no UTF-8 is its CP437 character, as typed, and refused for it
+        {"\xff" "5", kCheckRefused, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
     };
     for (const auto& c : cases) {
         std::string out;
         EXPECT_EQ(RunCheck(c.pattern, out), c.code) << c.pattern;
         EXPECT_EQ(out, c.report) << c.pattern;
     }
+}
+
+TEST(CheckCommand, APatternLongerThanThePromptIsRefusedNotCut) {
+    // 126 characters are what the prompt takes, and are judged whole
+    std::string out;
+    EXPECT_EQ(RunCheck(std::string(126, '3'), out), kCheckValid);
+    EXPECT_NE(out.find("Beats in one period : 126\n"), std::string::npos) << out;
+    // 126 ones and a 9 is no siteswap (the throws add up to 135 in 127 beats):
+    // cut to its first 126 it would be judged valid
+    out.clear();
+    EXPECT_EQ(RunCheck(std::string(126, '1') + "9", out), kCheckRefused);
+    EXPECT_EQ(out, "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n");
+    // characters, not bytes: 126 of them in two bytes each are whole
+    out.clear();
+    std::string wide;
+    for (int i = 0; i < 126; ++i) wide += "\xc3\xa5";  // U+00E5, CP437 134
+    EXPECT_EQ(RunCheck(wide, out), kCheckRefused);
+    EXPECT_EQ(out, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n");
 }
 
 }  // namespace
