@@ -110,6 +110,8 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
     }
     Cp437Text typed;
     for (;;) {
+        // the scan code of a key without a character whose 0 a key wait took
+        if (keys_.ScanCodeNext()) keys_.Pop();
         while (const std::optional<std::uint8_t> key = keys_.Pop()) {
             const std::uint8_t code = *key;
             if (code == 0) {
@@ -153,6 +155,7 @@ std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
     const std::uint64_t startScrolls = console_.Scrolls();
     LineEditor editor(history_, {});
     for (;;) {
+        if (keys_.ScanCodeNext()) keys_.Pop();  // left by a key wait, as in ReadLine
         while (const std::optional<std::uint8_t> key = keys_.Pop()) {
             LineEditor::Result result = LineEditor::Result::Unchanged;
             if (*key == 0) {

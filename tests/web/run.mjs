@@ -280,6 +280,17 @@ test('a refused pattern in a link shows the program\'s message and waits for a k
     await page.close();
 });
 
+test('a key without a character at the key wait types nothing into the next prompt', async () => {
+    const page = await openPage('#53x');
+    await waitForText(page, 'Press any key to enter a new pattern...');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => /KIVO-Siteswap : *$/m.test(kivoTest.screen) && !kivoTest.screen.includes('53x'));
+    await page.keyboard.press('Enter');
+    await waitForText(page, "Thank's for using KIVO.");
+    assert.ok(!/KIVO-Siteswap : M/.test(await page.evaluate(() => kivoTest.screen)));
+    await page.close();
+});
+
 test('picture: #531 shows kivo-export\'s frames pixel for pixel, with its tones', async () => {
     const run = exportRun('531', '531', 300);
     const frame = run.pictures.filter(f => f <= 300).pop();
