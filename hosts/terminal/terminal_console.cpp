@@ -223,6 +223,13 @@ std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::f
             if (history && escapes_ && (code == 0 || code == LineEditor::kCtrlD)) {
                 return EditLine(keys, pump, *history, std::move(typed), code);
             }
+            // Ctrl-D on the pattern prompt's empty line ends as Enter does,
+            // also where the terminal takes no escapes for the line editor
+            if (history && code == LineEditor::kCtrlD && typed.empty()) {
+                WriteLineEnd();
+                Flush();
+                return typed;
+            }
             if (code == 0) {
                 keys.Pop();  // a key without a character: its scan code goes too
                 continue;

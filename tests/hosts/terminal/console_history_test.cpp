@@ -125,6 +125,12 @@ TEST_F(HistoryPty, DumbTerminalKeepsPlainLines) {
     // no cursor movement to draw with: Up types nothing, the line is plain
     EXPECT_EQ(Prompt("\x1b[A" "3\r", &history, echo), "3");
     EXPECT_EQ(echo, "KIVO-Siteswap : 3\r\n");
+    // Ctrl-D on the empty line still ends it as Enter does; in a line it types nothing
+    EXPECT_EQ(Prompt("\x04" "9\r", &history, echo), "");
+    EXPECT_EQ(echo, "KIVO-Siteswap : \r\n");
+    EXPECT_EQ(Prompt("", &history, echo), "9");  // what came after it is the next line's
+    EXPECT_EQ(Prompt("5\x04" "3\r", &history, echo), "53");
+    EXPECT_EQ(echo, "KIVO-Siteswap : 53\r\n");
 }
 
 }  // namespace
