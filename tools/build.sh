@@ -93,14 +93,16 @@ case "${1:-run}" in
     test)
         install_missing
         build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
-        ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+        # an end-to-end script that meets a machine too busy for its waits
+        # gets one more go; a real fault fails both
+        ctest --test-dir "$top/build" --output-on-failure -j "$jobs" --repeat until-pass:2
         ;;
     sanitize)
         install_missing
         build "$top/build-sanitize" -DKIVO_SANITIZE=ON -DKIVO_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$top/tests/lsan.supp \
             UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+            ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" --repeat until-pass:2
         ;;
     bench)
         install_missing

@@ -36,6 +36,8 @@ if command -v xdotool >/dev/null; then
             || fail "window destroyed from outside: exit code $(cat "$work/gone.rc" 2>/dev/null)"
     else
         fail "no window to destroy"
+        screen | tail -8
+        head -c 400 "$work/gone.err" 2>/dev/null
     fi
     tm kill-session -t kivo
 fi
@@ -47,7 +49,7 @@ for ((i = 0; i < 300; i++)); do
     [ -n "$(window_id)" ] && break
     sleep 0.1
 done
-[ -n "$(window_id)" ] || { fail "no window"; exit 1; }
+[ -n "$(window_id)" ] || { fail "no window"; screen | tail -8; head -c 400 "$work/lost.err"; exit 1; }
 sleep 0.5
 stop_pid "$xvfb_pid"
 xvfb_pid=
