@@ -53,6 +53,18 @@ install_npm() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq npm >/dev/null
 }
 
+# configure_programs DIR: a new tree is set up for the programs alone (no
+# tests, no benchmarks); a tree already set up keeps its own choice, so that
+# `run` or `package` after `test` leaves the suite in build/ in place
+configure_programs() {
+    local dir=$1
+    if [ -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$top" -B "$dir" >/dev/null
+    else
+        cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF >/dev/null
+    fi
+}
+
 build() {  # build DIR [cmake options...]
     local dir=$1
     shift
@@ -79,14 +91,16 @@ install_test_modules() {
 case "${1:-run}" in
     run)
         install_missing "${run_packages[@]}"
-        build "$top/build" -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF
+        configure_programs "$top/build"
+        cmake --build "$top/build" -j "$jobs" --target kivo kivo-export
         shift || true
         # the build tree's launcher: the program started in data/, where font.dat is
         exec "$top/build/kivo" "$@"
         ;;
     package)
         install_missing "${package_packages[@]}"
-        build "$top/build" -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF
+        configure_programs "$top/build"
+        cmake --build "$top/build" -j "$jobs"
         (cd "$top/build" && cpack -G DEB >/dev/null)
         ls "$top"/build/kivo_*.deb
         ;;

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# tools/build.sh run and package on a tree of their own, with cmake, cpack and
+# dpkg-query stood in by scripts that write down how they were called: a new
+# build/ is set up for the programs alone (no tests, no benchmarks), while a
+# build/ that `test` set up keeps its tests and benchmarks (run after test
+# must not leave a build/ whose ctest finds nothing); run builds only the
+# programs and starts the launcher with its arguments.
+source "$(dirname "$0")/lib/common.bash"
+
+: "${KIVO_SOURCE_DIR:?}"
+tree=$work/tree
+stubs=$work/stubs
+mkdir -p "$tree/tools" "$stubs"
+cp "$KIVO_SOURCE_DIR/tools/build.sh" "$tree/tools/build.sh"
+# every package is there, so nothing is installed
+printf '#!/bin/sh\nprintf "install ok installed"\n' >"$stubs/dpkg-query"
+# cmake and cpack: one line of arguments each call; configuring makes the
+# launcher, as the real configure does
+cat >"$stubs/cmake" <<'EOF'
+#!/bin/sh
+echo "cmake $*" >>"$CALLS"
+if [ "$1" = -S ]; then
+    mkdir -p "$4"
+    printf '#!/bin/sh\necho "launcher $*" >>"$CALLS"\n' >"$4/kivo"
+    chmod +x "$4/kivo"
+fi
+EOF
+printf '#!/bin/sh\necho "cpack $*" >>"$CALLS"\n' >"$stubs/cpack"
+chmod +x "$stubs"/*
+export CALLS=$work/calls
+
+# run_build.sh CACHE COMMAND ARGS...: build.sh COMMAND on a build/ that has no
+# cache (CACHE "new") or one made by the test command ("tested"); the calls in $CALLS
+run_build() {
+    local cache=$1
+    shift
+    rm -rf "$tree/build" "$CALLS"
+    mkdir -p "$tree/build"
+    [ "$cache" = tested ] && printf 'KIVO_TESTS:BOOL=ON\nKIVO_BENCH:BOOL=ON\n' >"$tree/build/CMakeCache.txt"
+    PATH=$stubs:$PATH bash "$tree/tools/build.sh" "$@" >"$work/out" 2>&1
+}
+# each case: the cache, the command, what a call must show (grep -E), what no call may show
+cases=(
+    "new|run|^cmake -S .* -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF|"
+    "new|run|^cmake --build .* --target kivo kivo-export$|"
+    "tested|run|^cmake -S $tree -B $tree/build$|KIVO_TESTS=OFF"
+    "tested|run|^cmake --build .* --target kivo kivo-export$|KIVO_BENCH=OFF"
+    "new|package|^cmake -S .* -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF|"
+    "tested|package|^cpack -G DEB|KIVO_TESTS=OFF"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r cache command want refuse <<<"$case"
+    run_build "$cache" "$command"
+    if grep -qE -- "$want" "$CALLS" 2>/dev/null && { [ -z "$refuse" ] || ! grep -q -- "$refuse" "$CALLS"; }; then
+        pass "build.sh $command on a $cache build/: a call matches '$want'${refuse:+, none has $refuse}"
+    else
+        fail "build.sh $command on a $cache build/: calls: $(cat "$CALLS" 2>/dev/null) output: $(cat "$work/out")"
+    fi
+done
+# run hands its arguments to the launcher
+run_build tested run 531 --start
+grep -qx 'launcher 531 --start' "$CALLS" && pass "build.sh run 531 --start starts the launcher with 531 --start" \
+    || fail "build.sh run's launcher: $(cat "$CALLS")"
+
+finish "all build script checks passed"
