@@ -44,6 +44,17 @@ void TerminalConsole::ShowEdited(std::size_t start, std::string_view text, std::
     lineLength_ = end;
 }
 
+bool TerminalConsole::EditCursorToLineEnd() {
+    if (!editStart_ || graphics_ || line_.size() != lineLength_ || *editStart_ > lineLength_) return false;
+    if (editCursor_ != lineLength_) {
+        const Cp437Text text = line_.substr(*editStart_);
+        ShowEdited(*editStart_, text, text.size());
+    }
+    // ShowEdited leaves the cursor of a line that fills its row on the next row
+    const std::size_t width = static_cast<std::size_t>(Columns());
+    return !editCursorAtRowEnd_ && lineLength_ > *editStart_ && lineLength_ % width == 0;
+}
+
 std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::function<void()>& pump,
                                                    const std::vector<Cp437Text>& history, Cp437Text typed,
                                                    std::uint8_t first) {
@@ -52,6 +63,11 @@ std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::f
     editCursor_ = lineLength_;
     editCursorAtRowEnd_ = !afterErase_ && lineLength_ > 0 && lineLength_ % width == 0;
     std::size_t redraws = redraws_;
+    editStart_ = start;
+    struct EditEnds {
+        std::optional<std::size_t>& start;
+        ~EditEnds() { start.reset(); }
+    } editEnds{editStart_};
     LineEditor editor(history, std::move(typed));
     std::optional<std::uint8_t> next = first;
     for (;;) {

@@ -269,12 +269,14 @@ constexpr std::size_t kMostDecoded = 4096;
 }  // namespace
 
 [[noreturn]] void TerminalConsole::Interrupt() {
-    if (lineLength_ > 0 && !graphics_) out_ += LineEnd();
+    const bool onNextRow = EditCursorToLineEnd();
+    if (lineLength_ > 0 && !graphics_ && !onNextRow) out_ += LineEnd();
     Flush();
     throw ProgramExit{130};
 }
 
 void TerminalConsole::Suspend() {
+    EditCursorToLineEnd();
     Flush();
     // the stop handler restores the terminal, stops, and puts raw mode back
     raise(SIGTSTP);

@@ -118,6 +118,12 @@ private:
     // Shows `text` after the `start` characters of the line before it, with
     // the cursor before character `cursor` of it.
     void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor);
+    // While EditLine shows the line: the terminal's cursor to the line's end,
+    // where it stands after a plain line, before the program leaves the line
+    // (Ctrl-C, Ctrl-Z), so that what follows does not cover the line's rest.
+    // True where the line fills its last row and the cursor already stands
+    // at the start of the next (no line end is due).
+    bool EditCursorToLineEnd();
     int Columns() const;
     std::string_view LineEnd() const;
     void WriteAll(std::string_view bytes);
@@ -154,6 +160,7 @@ private:
     // at the line's end).
     std::size_t editCursor_ = 0;
     bool editCursorAtRowEnd_ = false;
+    std::optional<std::size_t> editStart_;  // where the edited text begins, while EditLine runs
     std::size_t redraws_ = 0;
 };
 

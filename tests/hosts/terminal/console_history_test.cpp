@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/terminal/terminal_console.hpp"
@@ -115,6 +116,43 @@ TEST_F(HistoryPty, CtrlDOnAnEmptyLineEndsItAsEnter) {
     EXPECT_EQ(Prompt("53\x04" "1\r", &history, echo), "531");
     // without a history (the dialogs) it types nothing
     EXPECT_EQ(Prompt("\x04" "3\r", nullptr, echo), "3");
+}
+
+TEST_F(HistoryPty, CtrlCInAnEditedLineLeavesTheCursorAfterTheLine) {
+    // 16 + 100 characters on 80 columns: the line takes two rows. Ctrl-C with
+    // the cursor on the first row: the line is shown with the cursor at its
+    // end, then the line end, so that what the shell writes next follows the
+    // line rather than covering its second row. A line that fills its rows
+    // exactly (16 + 64) has the cursor on the next row already: no line end.
+    const struct {
+        std::size_t length;
+        const char* ending;
+    } cases[] = {{100, "\x1b[J\r\n"}, {64, "\r\n\x1b[J"}};
+    const std::vector<Cp437Text> history;
+    for (const auto& c : cases) {
+        console_.reset();  // an interrupt ends the program: each case a console of its own
+        Open();
+        const std::string line(c.length, '1');
+        console_->WriteText("KIVO-Siteswap : ");
+        Send(line + "\x1b[H");
+        // the keys first, then Ctrl-C, which acts as soon as it is read
+        bool interrupted = false;
+        std::thread later([this] {
+            usleep(200000);
+            Send("\x03");
+        });
+        try {
+            (void)console_->ReadLine(keys_, [this] { console_->PollInput(keys_); }, &history);
+        } catch (const ProgramExit& exit) {
+            interrupted = exit.code == 130;
+        }
+        later.join();
+        EXPECT_TRUE(interrupted) << c.length;
+        const std::string echo = Drain(master_);
+        const std::string shown = line + c.ending;
+        ASSERT_GE(echo.size(), shown.size()) << c.length;
+        EXPECT_EQ(echo.substr(echo.size() - shown.size()), shown) << c.length;
+    }
 }
 
 TEST_F(HistoryPty, DumbTerminalKeepsPlainLines) {
