@@ -223,12 +223,15 @@ bool WebPlatform::KeyWaiting() {
 void WebPlatform::StartTone(std::uint16_t hz) {
     toneHz_ = hz;
     toneFrame_ = frame_;
-    toneStart_ = emscripten_get_now();
+    toneMs_ = 0;
 }
 
 void WebPlatform::StopTone() {
     if (!toneHz_) return;
-    const double seconds = (emscripten_get_now() - toneStart_) / 1000.0;
+    // the tone lasts the waits the program made while it sounded, not the
+    // page's time: a hidden tab's timers fire a second late, a busy
+    // machine's late too, and the throw's 10 ms would become that long
+    const double seconds = toneMs_ / 1000.0;
     const int rate = kivo_page_audio_rate();
     int count = 0;
     if (rate > 0 && seconds > 0.0 && seconds < 60.0) {
@@ -244,6 +247,7 @@ void WebPlatform::StopTone() {
 
 void WebPlatform::PauseMs(std::uint16_t ms) {
     if (ms == 0) return;
+    if (toneHz_) toneMs_ += ms;
     // the wait ends at its time, keys or not
     const double until = emscripten_get_now() + ms;
     for (;;) {

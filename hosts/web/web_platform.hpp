@@ -101,7 +101,7 @@ private:
 
     std::optional<std::uint16_t> toneHz_;
     std::uint32_t toneFrame_ = 0;
-    double toneStart_ = 0;
+    double toneMs_ = 0;  // the program's waits while the tone sounds
     std::vector<float> toneSamples_;
 
     std::vector<std::uint32_t> rgba_;

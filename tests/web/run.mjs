@@ -490,3 +490,23 @@ test('without its font file, or with a short one, the page says what the program
         }
     }
 });
+
+test('tones: late timers (a hidden tab, a busy machine) make no tone longer than the program sounds it', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    // a hidden tab fires its timers at most once a second, a busy machine
+    // late: here every timer fires 150 ms after it was due
+    await page.evaluate(() => {
+        const due = window.setTimeout;
+        window.setTimeout = (callback, ms, ...rest) => due(callback, (ms || 0) + 150, ...rest);
+    });
+    await page.keyboard.type('97531');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kivoTest.played.length >= 3, {timeout: 30000});
+    const {played, rate} = await page.evaluate(() => ({played: kivoTest.played, rate: kivoPage.audioRate()}));
+    assert.ok(rate > 0);
+    // the throw's tone sounds for its 10 ms of the program's time
+    for (const [count] of played) assert.equal(count, Math.round(rate * 0.01), `a tone of ${count} samples at ${rate} Hz`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
