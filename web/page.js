@@ -97,6 +97,10 @@ var kivoPage = (function () {
     };
 
     window.addEventListener('keydown', keyDown, true);
+    // A link to this page that differs only after its '#' (the address edited,
+    // a shared link followed in the same tab) loads no new page: start again
+    // from it, as a link opened afresh would.
+    window.addEventListener('hashchange', () => location.reload());
     window.addEventListener('pointerdown', startAudio, true);
     function setUp() {
         const canvas = $('picture');

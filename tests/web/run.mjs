@@ -510,3 +510,16 @@ test('tones: late timers (a hidden tab, a busy machine) make no tone longer than
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('a new link in the same tab (only the part after # changed) starts from it', async () => {
+    const page = await openPage('#531');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+    // the address bar edited, or a link to #53x followed, in the same tab
+    await Promise.all([page.waitForNavigation({timeout: 10000}), page.evaluate(() => { location.hash = '#53x'; })]);
+    await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
+    await waitForText(page, 'Press any key to enter a new pattern...');
+    assert.equal(await page.evaluate(() => kivoTest.graphics), false);
+    assert.ok((await pageScreen(page)).includes('KIVO-Siteswap : 53x'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
