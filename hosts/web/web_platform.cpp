@@ -145,10 +145,7 @@ std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
     if (start_.Active()) return ReadLine();
     if (!historyLoaded_) {
         historyLoaded_ = true;
-        std::string text(256 * 1024, '\0');
-        const int length = kivo_page_history_load(text.data(), static_cast<int>(text.size()));
-        text.resize(static_cast<std::size_t>(std::max(length, 0)));
-        history_ = ParseHistory(text);
+        history_ = StoredHistory();
     }
     const int startRow = console_.CursorRow();
     const int startColumn = console_.CursorColumn();
@@ -171,16 +168,32 @@ std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
                 ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Line().size());
             console_.WriteLineEnd();
             const Cp437Text line = editor.Line();
-            if (!line.empty() && (history_.empty() || history_.back() != line)) {
-                history_.push_back(line);
-                if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
-                const std::string text = FormatHistory(history_);
-                kivo_page_history_save(text.data(), static_cast<int>(text.size()));
+            if (!line.empty()) {
+                if (history_.empty() || history_.back() != line) {
+                    history_.push_back(line);
+                    if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
+                }
+                // the history as the page's other tabs have left it, with
+                // this pattern at its end
+                std::vector<Cp437Text> kept = StoredHistory();
+                if (kept.empty() || kept.back() != line) {
+                    kept.push_back(line);
+                    if (kept.size() > PatternHistory::kMostEntries) kept.erase(kept.begin());
+                    const std::string text = FormatHistory(kept);
+                    kivo_page_history_save(text.data(), static_cast<int>(text.size()));
+                }
             }
             return line;
         }
         WaitForKey(-1);
     }
+}
+
+std::vector<Cp437Text> WebPlatform::StoredHistory() {
+    std::string text(256 * 1024, '\0');
+    const int length = kivo_page_history_load(text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(length, 0)));
+    return ParseHistory(text);
 }
 
 void WebPlatform::ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line,

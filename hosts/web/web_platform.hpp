@@ -52,7 +52,8 @@ public:
     void WriteLineEnd() override;
     std::optional<Cp437Text> ReadLine() override;
     // The pattern prompt edits its line and keeps a history of the patterns
-    // typed (in the browser's storage for the page), as the terminal does.
+    // typed (in the browser's storage for the page, shared by its tabs: each
+    // new pattern is added to what the storage holds then), as the terminal does.
     std::optional<Cp437Text> ReadPatternLine() override;
     std::optional<std::uint8_t> GetKey() override;
     bool KeyWaiting() override;
@@ -78,6 +79,8 @@ private:
     void WaitForKey(double ms);
     std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
     void HoldWhilePaused();
+    // The patterns in the browser's storage for the page, oldest first.
+    static std::vector<Cp437Text> StoredHistory();
     // Shows the edited line from where it began, the cursor where the editor says.
     void ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line, std::size_t cursor);
 

@@ -523,3 +523,28 @@ test('a new link in the same tab (only the part after # changed) starts from it'
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('history: patterns typed in two tabs of the page are both kept', async () => {
+    const first = await openPage();
+    const second = await openPage();
+    for (const page of [first, second]) await waitForText(page, 'KIVO-Siteswap :');
+    // both opened their history before either added to it
+    for (const [page, pattern] of [[first, '633'], [second, '72']]) {
+        await page.keyboard.type(pattern);
+        await page.keyboard.press('Enter');
+        await waitForText(page, 'Number of balls (');
+    }
+    const third = await openPage();
+    await waitForText(third, 'KIVO-Siteswap :');
+    const recalled = [];
+    for (let i = 0; i < 2; i++) {
+        await third.keyboard.press('ArrowUp');
+        await third.waitForFunction(n => {
+            const row = kivoTest.screen.split('\n')[16].trimEnd();
+            return /KIVO-Siteswap : \S/.test(row) && row !== n;
+        }, {timeout: 5000}, i ? recalled[0] : '');
+        recalled.push((await pageScreen(third))[16]);
+    }
+    assert.deepEqual(recalled, ['KIVO-Siteswap : 72', 'KIVO-Siteswap : 633']);
+    for (const page of [first, second, third]) await page.close();
+});
