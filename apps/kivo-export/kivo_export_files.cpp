@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -52,9 +53,14 @@ bool RealPath(const std::string& path, std::string& out) {
     return true;
 }
 
-// "folder/name" → "folder/.name.kivo-XXXXXX"
+// "folder/name" → "folder/.name.kivo-XXXXXX", the name cut short where the
+// whole would not fit a folder entry (any name the output may take fits)
 std::string HiddenBeside(const std::string& path) {
-    return Joined(FolderOf(path), "." + NameOf(path) + ".kivo-XXXXXX");
+    constexpr std::string_view kSuffix = ".kivo-XXXXXX";
+    constexpr std::size_t kLongestName = NAME_MAX - kSuffix.size() - 1;
+    std::string name = NameOf(path);
+    if (name.size() > kLongestName) name.resize(kLongestName);
+    return Joined(FolderOf(path), "." + name + std::string(kSuffix));
 }
 
 mode_t CurrentUmask() {

@@ -229,6 +229,32 @@ TEST_F(OutputsTest, AFailedExportLeavesNothing) {
     EXPECT_EQ(Listing(dir + "/pd/frame-000006.png"), std::vector<std::string>{});
 }
 
+// Names as long as a folder entry can be (255 bytes), new or replaced: the
+// temporaries beside them are named so that they fit too.
+TEST_F(OutputsTest, TheLongestNamesAreWritten) {
+    const auto named = [](char letter, std::size_t length, const std::string& ending) {
+        return std::string(length - ending.size(), letter) + ending;
+    };
+    const std::string gif = named('g', NAME_MAX, ".gif");
+    const std::string trace = named('t', NAME_MAX, ".csv");
+    const std::string frames = named('p', NAME_MAX, "");
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing" : "new");
+        if (existing) {
+            std::ofstream(dir + "/" + gif) << "old";
+            std::ofstream(dir + "/" + trace) << "old";
+        }
+        const Run run = Export({"531", "--frames", "6", "-o", gif, "--trace", trace, "--png-dir", frames, "--font",
+                                fontPath});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Listing(dir), (std::vector<std::string>{gif, frames, trace}));
+        EXPECT_EQ(ReadText(dir + "/" + gif).substr(0, 6), "GIF89a");
+        EXPECT_EQ(ReadText(dir + "/" + trace).substr(0, 6), "frame,");
+        EXPECT_EQ(Listing(dir + "/" + frames).size(), 3u);
+        RemoveTree(dir + "/" + frames);
+    }
+}
+
 // A shell script run where mounts are private to it (root only).
 int InPrivateMounts(const std::string& dir, const std::string& script, std::string& output) {
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) return -1;
