@@ -464,12 +464,16 @@ bool AtomicDirectory::PathFor(const std::string& name, std::string& path, std::s
     if (into_) {
         struct stat info {};
         if (::lstat(Joined(target_.path, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            error = "cannot write " + Joined(WithoutTrailingSlashes(target_.named), name) + ": " + std::strerror(EISDIR);
+            error = "cannot write " + ShownName(name) + ": " + std::strerror(EISDIR);
             return false;
         }
     }
     path = temp_ + "/" + name;
     return true;
+}
+
+std::string AtomicDirectory::ShownName(const std::string& name) const {
+    return Joined(WithoutTrailingSlashes(target_.named), name);
 }
 
 bool AtomicDirectory::Commit(std::string& error) {
@@ -602,8 +606,10 @@ bool ExportOutputs::AddPicture(const FrameBuffer& picture, std::int64_t time, st
     anyPicture_ = true;
     if (gif_ && !gif_->Add(picture, time, error_)) failed_ = true;
     if (!failed_ && png_) {
+        const std::string name = FrameFileName(frame);
         std::string path;
-        if (!pngDir_.PathFor(FrameFileName(frame), path, error_) || !png_->Add(path, picture, error_)) failed_ = true;
+        if (!pngDir_.PathFor(name, path, error_) || !png_->Add(path, pngDir_.ShownName(name), picture, error_))
+            failed_ = true;
     }
     return !failed_;
 }

@@ -96,6 +96,8 @@ public:
     // `error` set, when the file could never take its name (a folder of that
     // name is in the way).
     bool PathFor(const std::string& name, std::string& path, std::string& error) const;
+    // The name the file `name` takes once committed, as the messages say it.
+    std::string ShownName(const std::string& name) const;
     bool Commit(std::string& error);
     void Abandon();
 

@@ -112,29 +112,30 @@ bool EncodePng(PngJob& job, PngFailure& failure, const FrameBuffer& frame) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error) {
+bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error, const std::string& shown) {
     PngJob job;
     PngFailure failure;
+    const std::string& name = shown.empty() ? path : shown;
     job.file = std::fopen(path.c_str(), "wb");
     if (!job.file) {
-        error = "cannot write " + path + ": " + SystemError();
+        error = "cannot write " + name + ": " + SystemError();
         return false;
     }
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, PngError, PngWarning);
     if (job.png) job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
-        error = "cannot write " + path + ": out of memory";
+        error = "cannot write " + name + ": out of memory";
         return false;
     }
     if (!EncodePng(job, failure, frame)) {
-        error = "cannot write " + path + ": " + failure.message;
+        error = "cannot write " + name + ": " + failure.message;
         return false;
     }
     const bool written = !std::ferror(job.file);
     const bool closed = std::fclose(job.file) == 0;
     job.file = nullptr;
     if (!written || !closed) {
-        error = "cannot write " + path + ": " + SystemError();
+        error = "cannot write " + name + ": " + SystemError();
         return false;
     }
     return true;
@@ -156,14 +157,15 @@ bool PngFrameWriter::Collect(std::size_t keep, std::string& error) {
     return !failed_;
 }
 
-bool PngFrameWriter::Add(const std::string& path, const FrameBuffer& frame, std::string& error) {
+bool PngFrameWriter::Add(const std::string& path, const std::string& shown, const FrameBuffer& frame,
+                         std::string& error) {
     if (failed_) return false;
     if (!pool_) pool_ = std::make_unique<EncodingPool>();
     auto copy = std::make_shared<FrameBuffer>(frame);
-    auto job = std::make_shared<std::packaged_task<std::string()>>([path, copy]() {
+    auto job = std::make_shared<std::packaged_task<std::string()>>([path, shown, copy]() {
         std::string failure;
         if (Stopping()) return std::string("stopped");
-        if (!WritePng(path, *copy, failure)) return failure;
+        if (!WritePng(path, *copy, failure, shown)) return failure;
         return std::string();
     });
     pending_.push_back(job->get_future());

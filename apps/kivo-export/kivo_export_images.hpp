@@ -48,8 +48,9 @@ private:
 };
 
 // One frame buffer as a 320 x 200 PNG whose palette indices are exactly the
-// buffer's bytes.
-bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error);
+// buffer's bytes. A failure names the file `shown` (the path when empty):
+// a file written under a temporary name is reported by its final one.
+bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error, const std::string& shown = {});
 
 // PNG frames written on the encoding threads. An error is reported by the
 // next call after it happened, the earliest frame's first.
@@ -60,7 +61,8 @@ public:
     PngFrameWriter(const PngFrameWriter&) = delete;
     PngFrameWriter& operator=(const PngFrameWriter&) = delete;
 
-    bool Add(const std::string& path, const FrameBuffer& frame, std::string& error);
+    // The frame written at `path`; its failure names it `shown`.
+    bool Add(const std::string& path, const std::string& shown, const FrameBuffer& frame, std::string& error);
     // Waits until every frame is written.
     bool Finish(std::string& error);
 

@@ -295,6 +295,28 @@ TEST_F(OutputsTest, PngFramesIntoAMountedFolderOrUnderAReadOnlyParent) {
     EXPECT_EQ(output, "ok\n.:\ng.csv\ng.gif\npd\nro\n\npd:\n" + frames + "ok\n.:\n" + frames + "\n..:\npd\n");
 }
 
+// A file system that fills up: each output fails with the name it was given
+// (never a temporary's) and the reason, exit 1, and nothing is left.
+TEST_F(OutputsTest, AFullFileSystemFailsEachOutputByItsName) {
+    const std::string run = ShellQuoted(ExportBinary()) + " 97531 --font " + ShellQuoted(fontPath);
+    const std::string script =
+        "mount --make-rprivate / && mkdir full && mount -t tmpfs -o size=64k kivo full && cd full\n"
+        "for outputs in '-o a.gif --frames 3000' '--trace t.csv --frames 20000' '--png-dir pd --frames 3000' "
+        "'--png-dir . --frames 3000'; do\n"
+        "  code=0; " + run + " $outputs 2>../err || code=$?\n"
+        "  sed 's/frame-[0-9]*[.]png/frame-N.png/' ../err; echo \"$code $(ls -A)\"\n"
+        "done\n";
+    std::string output;
+    const int status = InPrivateMounts(dir, script, output);
+    if (status < 0) GTEST_SKIP() << "a file system of its own needs root";
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output,
+              "kivo-export: cannot write the GIF: No space left on device\n1 \n"
+              "kivo-export: cannot write t.csv: No space left on device\n1 \n"
+              "kivo-export: cannot write pd/frame-N.png: No space left on device\n1 \n"
+              "kivo-export: cannot write ./frame-N.png: No space left on device\n1 \n");
+}
+
 // Every terminating signal removes the temporary outputs, then ends the
 // export with that signal (Ctrl-C with its exit status 130, as everywhere).
 TEST_F(OutputsTest, EveryTerminatingSignalLeavesNothing) {
