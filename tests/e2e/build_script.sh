@@ -4,7 +4,8 @@
 # build/ is set up for the programs alone (no tests, no benchmarks), while a
 # build/ that `test` set up keeps its tests and benchmarks (run after test
 # must not leave a build/ whose ctest finds nothing); run builds only the
-# programs and starts the launcher with its arguments.
+# programs and starts the launcher with its arguments; the build tree's
+# launcher works in a folder whose name holds a space, a $ or a `.
 source "$(dirname "$0")/lib/common.bash"
 
 : "${KIVO_SOURCE_DIR:?}"
@@ -61,5 +62,24 @@ done
 run_build tested run 531 --start
 grep -qx 'launcher 531 --start' "$CALLS" && pass "build.sh run 531 --start starts the launcher with 531 --start" \
     || fail "build.sh run's launcher: $(cat "$CALLS")"
+
+# --- build/kivo in a build tree whose path holds a space, a $ and a `: the
+# launcher takes the path as it is (configured only; a stand-in program)
+real_tree="$work/build \$x \`y"
+if command -v cmake >/dev/null && [ -n "${KIVO_BINARY_DIR:-}" ]; then
+    cmake_generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$KIVO_BINARY_DIR/CMakeCache.txt")
+    if cmake -S "$KIVO_SOURCE_DIR" -B "$real_tree" -G "$cmake_generator" -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF \
+        >"$work/configure.log" 2>&1; then
+        printf '#!/bin/sh\necho "ran $* in $(pwd)"\n' >"$real_tree/kivo-bin"
+        chmod +x "$real_tree/kivo-bin"
+        got=$(cd / && "$real_tree/kivo" 531 "a b" 2>&1)
+        [ "$got" = "ran 531 a b in $KIVO_SOURCE_DIR/data" ] \
+            && pass "build/kivo in a folder named with a space, \$ and \`: the program started in data/ with its arguments" \
+            || fail "build/kivo in '$real_tree': $got"
+    else
+        fail "configuring a build tree in '$real_tree'"
+        cat "$work/configure.log"
+    fi
+fi
 
 finish "all build script checks passed"
