@@ -135,10 +135,12 @@ TEST_F(HistoryPty, CtrlCInAnEditedLineLeavesTheCursorAfterTheLine) {
         const std::string line(c.length, '1');
         console_->WriteText("KIVO-Siteswap : ");
         Send(line + "\x1b[H");
-        // the keys first, then Ctrl-C, which acts as soon as it is read
+        // Ctrl-C acts as soon as it is read: it is sent once the Home has
+        // been drawn (the redraw erases to the screen's end), not before
         bool interrupted = false;
-        std::thread later([this] {
-            usleep(200000);
+        std::string seen;
+        std::thread later([this, &seen] {
+            for (int i = 0; i < 100 && seen.find("\x1b[J") == std::string::npos; ++i) seen += Drain(master_, 50);
             Send("\x03");
         });
         try {
@@ -148,7 +150,7 @@ TEST_F(HistoryPty, CtrlCInAnEditedLineLeavesTheCursorAfterTheLine) {
         }
         later.join();
         EXPECT_TRUE(interrupted) << c.length;
-        const std::string echo = Drain(master_);
+        const std::string echo = seen + Drain(master_);
         const std::string shown = line + c.ending;
         ASSERT_GE(echo.size(), shown.size()) << c.length;
         EXPECT_EQ(echo.substr(echo.size() - shown.size()), shown) << c.length;
