@@ -256,6 +256,9 @@ bool ResolveOutput(const std::string& named, OutputTarget& target, std::string& 
     if (::stat(path.c_str(), &info) == 0) {
         target.device = info.st_dev;
         target.inode = info.st_ino;
+        target.mode = info.st_mode & 0777;
+        target.owner = info.st_uid;
+        target.group = info.st_gid;
         if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
             target.kind = S_ISREG(info.st_mode) ? OutputTarget::Kind::Regular : OutputTarget::Kind::Folder;
             if (!RealPath(path, target.path)) {
@@ -361,8 +364,17 @@ bool AtomicFile::Open(const OutputTarget& target, std::string& error) {
             if (fd >= 0) {
                 temp_ = pattern;
                 Register(temp_, false);
-                // mkstemp makes the file private; give it the usual permissions
-                ::fchmod(fd, 0666 & ~CurrentUmask());
+                // mkstemp makes the file private; a new file gets the usual
+                // permissions, a replaced one keeps its own (a private file
+                // stays private) and, where allowed, its owner
+                if (target.kind == OutputTarget::Kind::Regular) {
+                    if (::fchown(fd, target.owner, target.group) != 0) {
+                        // not allowed: the file is the writer's, as a new one would be
+                    }
+                    ::fchmod(fd, target.mode);
+                } else {
+                    ::fchmod(fd, 0666 & ~CurrentUmask());
+                }
             }
             break;
         }

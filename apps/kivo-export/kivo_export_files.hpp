@@ -35,6 +35,10 @@ struct OutputTarget {
     dev_t device = 0;
     ino_t inode = 0;
     bool terminal = false;  // standard output or a device that is a terminal
+    // a regular file's permissions and owner, which the file replacing it keeps
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 // Finds what `named` names. False, with `error` set, when the path cannot be

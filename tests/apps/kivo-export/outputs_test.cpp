@@ -255,6 +255,45 @@ TEST_F(OutputsTest, TheLongestNamesAreWritten) {
     }
 }
 
+// A replaced file keeps its permissions (a private one stays private) and,
+// where the export may give it, its owner; a new file gets the usual ones.
+TEST_F(OutputsTest, AReplacedFileKeepsItsPermissionsAndOwner) {
+    const auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info;
+    };
+    const bool root = ::geteuid() == 0;
+    const mode_t mask = ::umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        SCOPED_TRACE(std::to_string(mode));
+        for (const char* name : {"a.gif", "t.csv"}) {
+            std::ofstream(dir + "/" + name) << "old";
+            ASSERT_EQ(::chmod((dir + "/" + name).c_str(), mode), 0);
+            if (root) {
+                ASSERT_EQ(::chown((dir + "/" + name).c_str(), 4321, 4322), 0);
+            }
+        }
+        const Run run = Export({"531", "--frames", "5", "-o", "a.gif", "--trace", "t.csv", "--font", fontPath});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* name : {"a.gif", "t.csv"}) {
+            const struct stat info = modeOf(dir + "/" + name);
+            EXPECT_EQ(info.st_mode & 07777, mode) << name;
+            if (root) {
+                EXPECT_EQ(info.st_uid, 4321u) << name;
+                EXPECT_EQ(info.st_gid, 4322u) << name;
+            }
+            EXPECT_NE(ReadText(dir + "/" + name), "old");
+            ::unlink((dir + "/" + name).c_str());
+        }
+    }
+    const Run run = Export({"531", "--frames", "5", "-o", "new.gif", "--font", fontPath});
+    ::umask(mask);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(modeOf(dir + "/new.gif").st_mode & 07777, mode_t{0644});
+    EXPECT_EQ(modeOf(dir + "/new.gif").st_uid, ::geteuid());
+}
+
 // A shell script run where mounts are private to it (root only).
 int InPrivateMounts(const std::string& dir, const std::string& script, std::string& output) {
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) return -1;
