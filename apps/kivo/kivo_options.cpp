@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <vector>
+
 namespace kivo {
 
 const std::string_view kKivoUsage =
@@ -65,7 +67,10 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr const char* kShortOptions = ":b:l:scwtfnhV";
+// "-" first: each PATTERN comes back in its turn (as option 1), so options
+// may follow it also where POSIXLY_CORRECT would end the options at the first
+// word that is none; ":" then: a missing value is told apart.
+constexpr const char* kShortOptions = "-:b:l:scwtfnhV";
 
 // The option as the user wrote it, for the message.
 std::string Written(int argc, char* const* argv, int index) {
@@ -79,11 +84,13 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     options = KivoOptions{};
     optind = 0;  // a fresh scan (GNU getopt), also when called again
     opterr = 0;  // the messages are ours
+    std::vector<std::string> operands;
     for (;;) {
         const int previous = optind;
         const int opt = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
         if (opt == -1) break;
         switch (opt) {
+            case 1: operands.emplace_back(optarg); break;
             case 'b': options.balls = optarg; break;
             case 'l': options.left = optarg; break;
             case 's': options.start = true; break;
@@ -113,10 +120,12 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             }
         }
     }
+    // the words after "--"
+    for (int index = optind; index < argc; ++index) operands.emplace_back(argv[index]);
     if (options.help || options.version) return true;
-    if (optind < argc) options.pattern = argv[optind++];
-    if (optind < argc) {
-        error = "one PATTERN at most, not also '" + std::string(argv[optind]) + "'";
+    if (!operands.empty()) options.pattern = operands.front();
+    if (operands.size() > 1) {
+        error = "one PATTERN at most, not also '" + operands[1] + "'";
         return false;
     }
     if (options.check) {

@@ -1,6 +1,7 @@
 // kivo's command line: what each option sets, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,28 @@ TEST(KivoOptions, BadLinesSayWhatIsWrong) {
         EXPECT_FALSE(p.ok) << c.args.front();
         EXPECT_EQ(p.error, c.error) << c.args.front();
     }
+}
+
+TEST(KivoOptions, OptionsAfterThePatternAlsoUnderPosixlyCorrect) {
+    // POSIXLY_CORRECT would end the options at PATTERN: the README's
+    // "kivo 531 --balls 3 --left 2 --start" is read the same with it set
+    for (const bool posix : {false, true}) {
+        if (posix) setenv("POSIXLY_CORRECT", "1", 1);
+        const Parsed p = Parse({"531", "--balls", "3", "--left", "2", "--start"});
+        unsetenv("POSIXLY_CORRECT");
+        ASSERT_TRUE(p.ok) << posix << ": " << p.error;
+        EXPECT_EQ(p.options.pattern, "531") << posix;
+        EXPECT_EQ(p.options.balls, "3") << posix;
+        EXPECT_EQ(p.options.left, "2") << posix;
+        EXPECT_TRUE(p.options.start) << posix;
+    }
+    // "--" still ends the options: what follows is PATTERN, also "-5"
+    Parsed p = Parse({"-s", "--", "-5"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.pattern, "-5");
+    p = Parse({"531", "--", "--start"});
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error, "one PATTERN at most, not also '--start'");
 }
 
 TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
