@@ -22,7 +22,7 @@ var kivoPage = (function () {
         presented: 0,            // pictures presented in this animation
         frame: 0,                // the frame number of the picture on the canvas
         presentTimes: [],        // performance.now() of each presentation (the last 2000)
-        tones: [],               // [frame, hz] of every throw tone
+        tones: [],               // [frame, hz] of every throw tone (the last 10000 to 20000)
         played: [],              // [samples, peak, start s, end s] of every tone sent to Web Audio (the last 200)
         paused: false,
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
@@ -154,6 +154,7 @@ var kivoPage = (function () {
         },
         tone(samples, count, frame, hz) {
             test.tones.push([frame, hz]);
+            if (test.tones.length > 20000) test.tones.splice(0, 10000);
             if (!audio || count <= 0) return;
             const buffer = audio.createBuffer(1, count, audio.sampleRate);
             const wave = HEAPF32.subarray(samples >> 2, (samples >> 2) + count);

@@ -548,3 +548,16 @@ test('history: patterns typed in two tabs of the page are both kept', async () =
     assert.deepEqual(recalled, ['KIVO-Siteswap : 72', 'KIVO-Siteswap : 633']);
     for (const page of [first, second, third]) await page.close();
 });
+
+test('a page left juggling for days keeps a bounded record of its tones', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    // a day of 531 sounds about 300000 tones; the page records each
+    const record = await page.evaluate(() => {
+        for (let i = 1; i <= 300000; i++) kivoPage.tone(0, 0, i, 400);
+        return {length: kivoTest.tones.length, last: kivoTest.tones[kivoTest.tones.length - 1]};
+    });
+    assert.ok(record.length <= 20000, `${record.length} tones kept`);
+    assert.deepEqual(record.last, [300000, 400], 'the latest tones are kept');
+    await page.close();
+});
