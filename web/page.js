@@ -25,6 +25,7 @@ var kivoPage = (function () {
         tones: [],               // [frame, hz] of every throw tone (the last 10000 to 20000)
         played: [],              // [samples, peak, start s, end s] of every tone sent to Web Audio (the last 200)
         paused: false,
+        failed: false,           // the program could not be loaded or started
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
         keyAt(frame, code) { _kivo_test_key_at(frame, code); },
         holdAt(frame) { _kivo_test_hold_at(frame); },
@@ -94,7 +95,30 @@ var kivoPage = (function () {
             if (setup.holdAt) _kivo_test_hold_at(setup.holdAt);
         }
         ready = test.ready = true;
+        test.failed = false;
+        $('cursor').style.display = '';
     };
+
+    // The program could not be loaded or started (kivo.wasm missing, the page
+    // opened as a file, which browsers let fetch nothing): say so on the text
+    // screen instead of leaving it black.
+    function cannotStart() {
+        ready = test.ready = false;
+        test.failed = true;
+        const text = 'KIVO could not start: kivo.wasm did not load.\n' +
+                     'Open the page from a web server, with kivo.wasm beside index.html.';
+        const show = () => {
+            document.body.classList.remove('graphics');
+            test.screen = text;
+            $('console').textContent = text;
+            $('cursor').style.display = 'none';
+        };
+        if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', show);
+        else show();
+    }
+    Module['onAbort'] = cannotStart;
+    // a page opened as a file may fetch nothing, and its refused fetch ends in no abort
+    if (location.protocol === 'file:') cannotStart();
 
     window.addEventListener('keydown', keyDown, true);
     // A link to this page that differs only after its '#' (the address edited,

@@ -561,3 +561,23 @@ test('a page left juggling for days keeps a bounded record of its tones', async 
     assert.deepEqual(record.last, [300000, 400], 'the latest tones are kept');
     await page.close();
 });
+
+test('a page without its kivo.wasm, or opened as a file, says that the program did not load', async () => {
+    const folder = path.join(work, 'no-wasm');
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of ['index.html', 'kivo.js', 'font.dat']) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
+    const site = await startServer(folder);
+    try {
+        for (const address of [site.address + '#531', 'file://' + path.join(webDir, 'index.html') + '#531']) {
+            const page = await browser.newPage();
+            await page.goto(address);
+            await page.waitForFunction(() => window.kivoTest && kivoTest.screen !== '', {timeout: 10000});
+            const rows = await pageScreen(page);
+            assert.equal(rows[0], 'KIVO could not start: kivo.wasm did not load.', address);
+            assert.equal(await page.evaluate(() => kivoTest.failed), true);
+            await page.close();
+        }
+    } finally {
+        await site.close();
+    }
+});
