@@ -141,11 +141,15 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
 }
 
 std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
-    // a link's pattern is typed as it stands
-    if (start_.Active()) return ReadLine();
     if (!historyLoaded_) {
         historyLoaded_ = true;
         history_ = StoredHistory();
+    }
+    // a link's pattern is typed as it stands, and kept as a typed one is
+    if (start_.Active()) {
+        std::optional<Cp437Text> line = ReadLine();
+        if (line) Remember(*line);
+        return line;
     }
     const int startRow = console_.CursorRow();
     const int startColumn = console_.CursorColumn();
@@ -168,25 +172,26 @@ std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
                 ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Line().size());
             console_.WriteLineEnd();
             const Cp437Text line = editor.Line();
-            if (!line.empty()) {
-                if (history_.empty() || history_.back() != line) {
-                    history_.push_back(line);
-                    if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
-                }
-                // the history as the page's other tabs have left it, with
-                // this pattern at its end
-                std::vector<Cp437Text> kept = StoredHistory();
-                if (kept.empty() || kept.back() != line) {
-                    kept.push_back(line);
-                    if (kept.size() > PatternHistory::kMostEntries) kept.erase(kept.begin());
-                    const std::string text = FormatHistory(kept);
-                    kivo_page_history_save(text.data(), static_cast<int>(text.size()));
-                }
-            }
+            Remember(line);
             return line;
         }
         WaitForKey(-1);
     }
+}
+
+void WebPlatform::Remember(const Cp437Text& line) {
+    if (line.empty()) return;
+    if (history_.empty() || history_.back() != line) {
+        history_.push_back(line);
+        if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
+    }
+    // the history as the page's other tabs have left it, with this pattern at its end
+    std::vector<Cp437Text> kept = StoredHistory();
+    if (!kept.empty() && kept.back() == line) return;
+    kept.push_back(line);
+    if (kept.size() > PatternHistory::kMostEntries) kept.erase(kept.begin());
+    const std::string text = FormatHistory(kept);
+    kivo_page_history_save(text.data(), static_cast<int>(text.size()));
 }
 
 std::vector<Cp437Text> WebPlatform::StoredHistory() {

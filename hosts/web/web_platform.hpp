@@ -81,6 +81,8 @@ private:
     void HoldWhilePaused();
     // The patterns in the browser's storage for the page, oldest first.
     static std::vector<Cp437Text> StoredHistory();
+    // A pattern entered at the prompt, added to the history (none when empty).
+    void Remember(const Cp437Text& line);
     // Shows the edited line from where it began, the cursor where the editor says.
     void ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line, std::size_t cursor);
 

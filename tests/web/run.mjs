@@ -581,3 +581,13 @@ test('a page without its kivo.wasm, or opened as a file, says that the program d
         await site.close();
     }
 });
+
+test('history: a link\'s pattern is recalled at the prompt as a typed one is', async () => {
+    const page = await openPage('#5551');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 5551', {timeout: 5000});
+    await page.close();
+});
