@@ -3,9 +3,11 @@
 // the recorder host, whose clock is virtual: 70 shown pictures make a second,
 // and frame delays and throw tones add their milliseconds.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -121,6 +123,18 @@ private:
     bool drawn_ = false;
 };
 
+// The text on standard output and 0; where it cannot all be written (a full
+// disk, a closed output), a line on standard error and 1, so that a script
+// never takes a lost answer for a good one.
+int PrintAnswer(const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
+    const int error = errno;
+    Complain(std::string("standard output: ") + (error ? std::strerror(error) : "write error"));
+    return kExitRefused;
+}
+
 int Run(int argc, char** argv) {
     ExportOptions options;
     std::string error;
@@ -129,14 +143,8 @@ int Run(int argc, char** argv) {
         std::cerr << kUsage;
         return kExitUsage;
     }
-    if (options.help) {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "kivo-export 1.0\n" << LibraryVersions() << '\n';
-        return 0;
-    }
+    if (options.help) return PrintAnswer(std::string(kUsage));
+    if (options.version) return PrintAnswer("kivo-export 1.0\n" + LibraryVersions() + '\n');
 
     RecorderPlatform recorder;
     Program program(recorder);

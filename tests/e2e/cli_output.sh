@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# kivo's answers that go to standard output, where that output cannot take
+# kivo's and kivo-export's answers that go to standard output, where that output cannot take
 # them: --help, --version and --check into a full disk (/dev/full) or a closed
 # standard output say so on standard error and end with a failure, never with
 # the code of an answer that was lost; and --terminal with an output that is no
@@ -36,6 +36,25 @@ for case in "${cases[@]}"; do
         fail "kivo $args into a $output output: exit $rc (not $want), standard error: $(cat "$work/err")"
     fi
 done
+# kivo-export's answers likewise
+export_bin=${KIVO_BINARY_DIR:-}/kivo-export
+for case in "full --help" "full --version" "closed --help" "closed --version"; do
+    read -r output args <<<"$case"
+    if [ "$output" = full ]; then
+        "$export_bin" $args >/dev/full 2>"$work/err" </dev/null
+    else
+        "$export_bin" $args >&- 2>"$work/err" </dev/null
+    fi
+    rc=$?
+    if [ "$rc" = 1 ] && grep -q '^kivo-export: standard output: ' "$work/err"; then
+        pass "kivo-export $args into a $output output: exit 1 and the reason on standard error"
+    else
+        fail "kivo-export $args into a $output output: exit $rc, standard error: $(cat "$work/err")"
+    fi
+done
+"$export_bin" --version >"$work/version" && grep -q '^kivo-export 1.0$' "$work/version" \
+    && pass "kivo-export --version into a file: exit 0" || fail "kivo-export --version into a file"
+
 # the same answers where they can be written are unchanged
 "$bin" --help >"$work/help" && grep -q '^Usage: kivo ' "$work/help" && pass "--help into a file: exit 0" \
     || fail "--help into a file"
