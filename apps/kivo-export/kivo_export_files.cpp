@@ -342,6 +342,12 @@ bool AtomicFile::Open(const std::string& named, std::string& error) {
 
 bool AtomicFile::Open(const OutputTarget& target, std::string& error) {
     target_ = target;
+    // a name that ends in '/' names a folder: no file is written under it
+    if (target.kind != OutputTarget::Kind::Folder && target.kind != OutputTarget::Kind::StandardOutput &&
+        target.named.size() > 1 && target.named.back() == '/') {
+        error = Describe(target.kind == OutputTarget::Kind::Missing ? EISDIR : ENOTDIR);
+        return false;
+    }
     int fd = -1;
     switch (target.kind) {
         case OutputTarget::Kind::Folder:

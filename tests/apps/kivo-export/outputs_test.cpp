@@ -294,6 +294,31 @@ TEST_F(OutputsTest, AReplacedFileKeepsItsPermissionsAndOwner) {
     EXPECT_EQ(modeOf(dir + "/new.gif").st_uid, ::geteuid());
 }
 
+// A name that ends in '/' names a folder: a GIF or a trace is not written
+// under it, whether or not a file of that name is there (as the system
+// refuses such a name for a file), and nothing is left.
+TEST_F(OutputsTest, ANameEndingInASlashIsNoFile) {
+    std::ofstream(dir + "/old.csv") << "old";
+    const std::vector<std::vector<std::string>> cases = {
+        {"-o", "a.gif/", "cannot write a.gif/: Is a directory"},
+        {"--trace", "t.csv/", "cannot write t.csv/: Is a directory"},
+        {"--trace", "old.csv/", "cannot write old.csv/: Not a directory"},
+        {"--trace", "old.csv//", "cannot write old.csv//: Not a directory"},
+    };
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[1]);
+        const Run run = Export({"531", "--frames", "5", c[0], c[1], "--png-dir", "pd", "--font", fontPath});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "kivo-export: " + c[2] + "\n");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.csv"});
+        EXPECT_EQ(ReadText(dir + "/old.csv"), "old");
+    }
+    // a folder's name may end in '/'
+    const Run run = Export({"531", "--frames", "4", "--png-dir", "pd/", "--font", fontPath});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Listing(dir + "/pd").size(), 2u);
+}
+
 // A shell script run where mounts are private to it (root only).
 int InPrivateMounts(const std::string& dir, const std::string& script, std::string& output) {
     if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) return -1;
