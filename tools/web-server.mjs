@@ -17,7 +17,13 @@ const types = {
 };
 
 export function startServer(folder, port = 0) {
-    const root = fs.realpathSync(folder);
+    let root;
+    try {
+        root = fs.realpathSync(folder);
+        if (!fs.statSync(root).isDirectory()) throw new Error(`${folder} is no folder`);
+    } catch (error) {
+        return Promise.reject(error.code === 'ENOENT' ? new Error(`${folder} was not found`) : error);
+    }
     const server = http.createServer((request, response) => {
         let name;
         try {

@@ -591,3 +591,13 @@ test('history: a link\'s pattern is recalled at the prompt as a typed one is', a
     await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 5551', {timeout: 5000});
     await page.close();
 });
+
+test('the local server started on a folder that is not there, or on a file, says so in one line', () => {
+    const server = path.join(top, 'tools', 'web-server.mjs');
+    for (const [folder, message] of [[path.join(work, 'not-there'), 'was not found'], [fontFile, 'is no folder']]) {
+        const run = spawnSync('node', [server, folder, '0'], {encoding: 'utf8', timeout: 10000});
+        assert.equal(run.status, 1, folder);
+        assert.equal(run.stdout, '');
+        assert.equal(run.stderr, `web-server: ${folder} ${message}\n`);
+    }
+});
