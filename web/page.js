@@ -42,9 +42,13 @@ var kivoPage = (function () {
         done();
     }
 
+    // a browser without full screen for a page's element (a phone's) leaves the switch doing nothing
     function toggleFullscreen() {
-        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-        else $('screen').requestFullscreen().catch(() => {});
+        if (document.fullscreenElement) {
+            if (document.exitFullscreen) document.exitFullscreen().catch(() => {});
+        } else if ($('screen').requestFullscreen) {
+            $('screen').requestFullscreen().catch(() => {});
+        }
     }
 
     // Browsers let a page sound only after the user acted on it.
@@ -157,7 +161,7 @@ var kivoPage = (function () {
                 test.presented = 0;
                 test.frame = 0;
                 test.presentTimes = [];
-            } else if (document.fullscreenElement) {
+            } else if (document.fullscreenElement && document.exitFullscreen) {
                 document.exitFullscreen().catch(() => {});
             }
         },

@@ -601,3 +601,24 @@ test('the local server started on a folder that is not there, or on a file, says
         assert.equal(run.stderr, `web-server: ${folder} ${message}\n`);
     }
 });
+
+test('full screen where the browser has none (a phone\'s): F and the button do nothing, the keys go on', async () => {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.evaluateOnNewDocument(() => {
+        delete Element.prototype.requestFullscreen;
+        delete Document.prototype.exitFullscreen;
+    });
+    await page.goto(server.address + '#531');
+    await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    await page.keyboard.press('f');
+    await page.click('#fullscreen');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    assert.deepEqual(errors, []);
+    await page.close();
+});
