@@ -172,6 +172,8 @@ async function compareShown(page, pngFile) {
     const shot = (await page.screenshot({clip, encoding: 'base64'}));
     const png = fs.readFileSync(pngFile).toString('base64');
     return page.evaluate(async (shotData, pngData, box, clip) => {
+        // the screenshot has the screen's pixels, devicePixelRatio of them a CSS pixel across
+        const ratio = window.devicePixelRatio;
         const decode = async data => {
             const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
             const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
@@ -184,8 +186,8 @@ async function compareShown(page, pngFile) {
         let differ = 0, first = null;
         for (let y = 0; y < shown.height; y++) {
             for (let x = 0; x < shown.width; x++) {
-                const sx = Math.floor((clip.x + x + 0.5 - box[0]) * want.width / box[2]);
-                const sy = Math.floor((clip.y + y + 0.5 - box[1]) * want.height / box[3]);
+                const sx = Math.floor((clip.x + (x + 0.5) / ratio - box[0]) * want.width / box[2]);
+                const sy = Math.floor((clip.y + (y + 0.5) / ratio - box[1]) * want.height / box[3]);
                 const i = (y * shown.width + x) * 4, j = (sy * want.width + sx) * 4;
                 if (shown.data[i] !== want.data[j] || shown.data[i + 1] !== want.data[j + 1] || shown.data[i + 2] !== want.data[j + 2]) {
                     if (!first) first = [x, y];
@@ -303,6 +305,11 @@ test('picture: #531 shows kivo-export\'s frames pixel for pixel, with its tones'
     });
     assert.ok(Math.abs(shape.ratio - 4 / 3) < 0.01, `shown ${shape.ratio}:1`);
     assert.equal(shape.rendering, 'pixelated');
+    // and on a screen of two pixels a CSS pixel (devicePixelRatio 2)
+    await page.setViewport({width: 1280, height: 720, deviceScaleFactor: 2});
+    const sharp = await compareShown(page, run.png(frame));
+    assert.deepEqual(sharp.size, [1920, 1440]);
+    assert.equal(sharp.differ, 0, `${sharp.differ} screen pixels differ at devicePixelRatio 2, the first at ${sharp.first}`);
     if (process.env.KIVO_WEB_SCREENSHOT) {
         await page.setViewport({width: 1000, height: 560});
         await page.screenshot({path: process.env.KIVO_WEB_SCREENSHOT});
