@@ -43,7 +43,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 constexpr int kRestoreStallMs = 200;
 
 // Signals whose default action ends the process: restore, then die of them.
-constexpr std::array kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+// The real-time signals end it too (SIGRTMIN is no constant: they are
+// installed by number).
+constexpr std::array kEndSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
+                                    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSTKFLT};
 // Faults: restore, then let the previous action (the default, or a
 // sanitizer's report) have the signal.
 constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -221,6 +224,7 @@ bool EnterRawModeWithRestore() noexcept {
     (void)atExitSet;
     // the handlers first: from the moment raw mode is on, every way out restores it
     for (const int sig : kEndSignals) Install(sig, OnEndSignal, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, true);
     for (const int sig : kFaultSignals) InstallFault(sig);
     const bool canSuspend = Install(SIGTSTP, OnStop, true);
     Install(SIGCONT, OnContinue, false);

@@ -289,6 +289,23 @@ else
 fi
 tm kill-session -t kivo
 
+# --- the other signals that end a process, during the animation -----------------
+# each ends it with its own status, the terminal as it was
+for sig in PWR VTALRM PROF IO STKFLT RTMIN RTMAX; do
+    rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
+    open_pane 80 24 "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
+    start_pattern 3 || { fail "the dialogs of 3 for SIG$sig"; continue; }
+    wait_picture 2 8 71 56 || fail "no picture for 3 before SIG$sig"
+    kill -s "$sig" "$(cat "$work/pid")"
+    code=$((128 + $(kill -l "$sig")))
+    if wait_file "$work/after" && screen_is main && cmp -s "$work/before" "$work/after" && [ "$(cat "$work/rc")" = "$code" ]; then
+        pass "SIG$sig during the animation: exit status $code, the terminal as it was"
+    else
+        fail "after SIG$sig: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
+    fi
+    tm kill-session -t kivo
+done
+
 # --- Ctrl-C during the animation ------------------------------------------------
 rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
 open_pane 80 24 "$clean_env TERM=xterm-256color COLORTERM=truecolor bash $work/run.sh"
