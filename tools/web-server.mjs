@@ -62,7 +62,12 @@ export function startServer(folder, port = 0) {
         server.once('error', reject);
         server.listen(port, '127.0.0.1', () => {
             const address = `http://127.0.0.1:${server.address().port}/`;
-            resolve({server, address, close: () => new Promise(done => server.close(done))});
+            // closing ends the connections still open too (a browser keeps
+            // some, and may open one it sends nothing on), not only new ones
+            resolve({server, address, close: () => new Promise(done => {
+                server.close(done);
+                server.closeAllConnections();
+            })});
         });
     });
 }

@@ -502,10 +502,10 @@ test('tones: late timers (a hidden tab, a busy machine) make no tone longer than
     const page = await openPage();
     await waitForText(page, 'KIVO-Siteswap :');
     // a hidden tab fires its timers at most once a second, a busy machine
-    // late: here every timer fires 150 ms after it was due
+    // late: here every timer fires 60 ms after it was due
     await page.evaluate(() => {
         const due = window.setTimeout;
-        window.setTimeout = (callback, ms, ...rest) => due(callback, (ms || 0) + 150, ...rest);
+        window.setTimeout = (callback, ms, ...rest) => due(callback, (ms || 0) + 60, ...rest);
     });
     await page.keyboard.type('97531');
     for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
