@@ -456,7 +456,8 @@ test('the pattern prompt edits its line and recalls earlier patterns, also after
 });
 
 test('the page works from any folder of a static server', async () => {
-    const folder = path.join(work, 'site', 'juggling', 'kivo');
+    // several folders deep, with spaces in their names
+    const folder = path.join(work, 'site', 'my juggling', 'kivo page');
     fs.mkdirSync(folder, {recursive: true});
     for (const name of fs.readdirSync(webDir)) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
     const site = await startServer(path.join(work, 'site'));
@@ -465,7 +466,7 @@ test('the page works from any folder of a static server', async () => {
         const failed = [];
         page.on('requestfailed', request => failed.push(request.url()));
         page.on('response', response => { if (response.status() >= 400) failed.push(response.url()); });
-        await page.goto(site.address + 'juggling/kivo/#531');
+        await page.goto(site.address + 'my%20juggling/kivo%20page/#531');
         await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
         assert.deepEqual(failed, []);
         await page.close();
