@@ -77,7 +77,11 @@ void DrawText(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::stri
         if (!text.empty()) DrawRun(frame, font, x, y, text, 1, text.size(), 0);
         return;
     }
-    const TickerWindow window = TickerWindowOf(text, pos, len);
+    DrawTicker(frame, font, x, y, text, TickerWindowOf(text, pos, len));
+}
+
+void DrawTicker(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text,
+                const TickerWindow& window) {
     if (window.last == 0) return;
     DrawRun(frame, font, x, y, text, window.first, window.last, window.lowered);
 }

@@ -36,5 +36,8 @@ TickerWindow TickerWindowOf(std::string_view pattern, int pos, int len);
 // below 32 have no cell and leave their place empty.
 void DrawText(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text, int mode,
               int pos = 0, int len = 0);
+// The ticker of mode 1 for a window already found with TickerWindowOf.
+void DrawTicker(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text,
+                const TickerWindow& window);
 
 }  // namespace kivo

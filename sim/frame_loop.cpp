@@ -32,9 +32,8 @@ void PollKey(Program& program) {
 }
 
 // Tells the host what the ticker just drew, for displays that show it as text.
-void ShowTicker(Program& program) {
+void ShowTicker(Program& program, const TickerWindow& window) {
     const SimState& sim = program.sim;
-    const TickerWindow window = TickerWindowOf(program.pattern, sim.pos, sim.len);
     std::string_view visible;
     int highlighted = -1;
     if (window.last > 0) {
@@ -72,9 +71,11 @@ bool RunFrame(Program& program) {
 
     BeatStep(program);
 
-    DrawText(frame, font, 0, 0, program.pattern, 1, sim.pos, sim.len);
+    // the ticker's window is found once for the picture and the host
+    const TickerWindow ticker = TickerWindowOf(program.pattern, sim.pos, sim.len);
+    DrawTicker(frame, font, 0, 0, program.pattern, ticker);
     if (sim.reverse == 1) DrawText(frame, font, 208, 186, "REVERSE", 0);
-    ShowTicker(program);
+    ShowTicker(program, ticker);
 
     // The counter is compared by remainder, so a lowered divisor lets it stand
     // above the divisor for a few frames.
