@@ -160,7 +160,7 @@ bool PreparePattern(Program& program) {
         return false;
     }
     const PatternSummary& summary = scan.summary;
-    const double average = static_cast<double>(summary.throwSum) / summary.throwCount;
+    const double average = AverageThrow(summary);
     sim.ballCount = static_cast<std::uint8_t>(RoundHalfAway(average));
 
     BallCountDialog(platform, sim);
@@ -180,7 +180,7 @@ bool PreparePattern(Program& program) {
     }
 
     platform.WriteLineEnd();
-    platform.WriteText("Press any key to display the pattern...");
+    platform.WriteText(kStartWait);
     sim.lastKey = WaitKey(platform);
     return true;
 }

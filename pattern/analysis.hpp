@@ -17,9 +17,10 @@ inline constexpr std::string_view kBallCountRange = "A number from 0 to 20 pleas
 inline constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
 inline constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
 
-// The two dialogs' questions.
+// The two dialogs' questions, and the key wait that ends them.
 inline constexpr std::string_view kBallCountQuestion = "Number of balls";
 inline constexpr std::string_view kLeftHandQuestion = "Balls in left hand";
+inline constexpr std::string_view kStartWait = "Press any key to display the pattern...";
 
 struct PatternSummary {
     std::uint8_t throwCount = 0;
@@ -43,6 +44,12 @@ struct HandSplit {
     std::int16_t leftBalls = 0;
     std::int16_t rightBalls = 0;
 };
+
+// The average throw of an accepted pattern: the ball count it proposes,
+// rounded, and the one it should have.
+inline double AverageThrow(const PatternSummary& summary) {
+    return static_cast<double>(summary.throwSum) / summary.throwCount;
+}
 
 HandSplit SplitBalls(std::uint8_t ballCount, std::int16_t leftThrows, std::int16_t rightThrows);
 

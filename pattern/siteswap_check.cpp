@@ -43,7 +43,7 @@ SiteswapCheck CheckSiteswap(std::string_view pattern) {
     if (scan.rejection != ScanRejection::None) return check;
 
     const PatternSummary& summary = scan.summary;
-    const double average = static_cast<double>(summary.throwSum) / summary.throwCount;
+    const double average = AverageThrow(summary);
     check.ballCount = static_cast<std::uint8_t>(RoundHalfAway(average));
     check.split = SplitBalls(check.ballCount, summary.leftThrows, summary.rightThrows);
     check.warning = static_cast<double>(check.ballCount) != average;

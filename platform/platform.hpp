@@ -21,6 +21,9 @@ struct FrameBuffer;
 // Text in the program is code page 437, one byte a character.
 using Cp437Text = std::string;
 
+// The longest line the console's ReadLine takes.
+inline constexpr std::size_t kLongestLine = 126;
+
 // The program's name and version, the first line of its help screen and the
 // window's title.
 inline constexpr std::string_view kTitleLine = "KIVO v1.0";

@@ -90,10 +90,12 @@ bool RunFrame(Program& program) {
     ClearFrame(frame);
     DrawGuideLines(frame, sim.centreLine);
 
+    // moving a ball changes none of the scales, the style or the visible set
+    const BallLook look = BallLookOf(sim);
     const int balls = std::min<int>(sim.ballCount, kBallTableSize);
     for (int i = 1; i <= balls; ++i) {
         MoveBall(program, i);
-        DrawBall(frame, BallLookOf(sim), i, program.balls[i].x, program.balls[i].y);
+        DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
     }
 
     PollKey(program);

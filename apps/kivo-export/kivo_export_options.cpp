@@ -41,7 +41,7 @@ namespace {
 
 constexpr std::uint64_t kMostFrames = 100000000;  // about 16 days at 70 pictures a second
 constexpr double kMostSeconds = 86400 * 7;
-constexpr std::size_t kLongestPattern = 126;  // what the pattern prompt takes
+constexpr std::size_t kLongestPattern = kLongestLine;  // what the pattern prompt takes
 
 struct NamedKey {
     std::string_view name;

@@ -17,7 +17,6 @@ void Line(std::string& out, std::string_view text) {
 
 std::string Number(int value) { return std::to_string(value); }
 
-constexpr std::size_t kLongestLine = 126;  // what the prompt takes
 
 // The characters of the argument: UTF-8 characters, and a byte that is no
 // UTF-8 counts as one (typing takes it as its CP437 character).

@@ -47,7 +47,7 @@ void HostPlatform::Pump() {
 
 bool HostPlatform::KeysExhausted() const {
     if (!keys_.Empty() || !console_.InputEnded()) return false;
-    return !(inGraphics_ && display_ && display_->ProvidesKeys());
+    return !WindowGivesKeys();
 }
 
 void HostPlatform::ClearScreen() { console_.ClearScreen(); }
@@ -71,8 +71,7 @@ std::optional<std::uint8_t> HostPlatform::GetKey() {
         if (!keys_.Empty()) return keys_.Pop();
         if (KeysExhausted()) return std::nullopt;
         // a shown window has to be pumped while we wait for the terminal
-        const bool windowKeys = inGraphics_ && display_ && display_->ProvidesKeys();
-        console_.WaitInput(keys_, windowKeys ? std::chrono::milliseconds(8) : std::chrono::milliseconds(-1));
+        console_.WaitInput(keys_, WindowGivesKeys() ? std::chrono::milliseconds(8) : std::chrono::milliseconds(-1));
     }
 }
 
@@ -104,7 +103,7 @@ void HostPlatform::SleepTo(std::chrono::steady_clock::time_point deadline) {
     Pump();
     const int windowFd = display_ && inGraphics_ ? display_->EventFd() : -1;
     // without a descriptor to wait on, a window is pumped every few milliseconds
-    const bool slices = display_ && inGraphics_ && display_->ProvidesKeys() && windowFd < 0;
+    const bool slices = WindowGivesKeys() && windowFd < 0;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return;

@@ -63,6 +63,8 @@ public:
     void RememberPattern(const Cp437Text& pattern);
 
 private:
+    // A window is shown, and keys come from it as well as from the terminal.
+    bool WindowGivesKeys() const { return inGraphics_ && display_ && display_->ProvidesKeys(); }
     void Pump();
     // Sleeps to `deadline`, taking in keys and window events as they come.
     void SleepTo(std::chrono::steady_clock::time_point deadline);

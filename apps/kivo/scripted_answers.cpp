@@ -3,16 +3,16 @@
 #include <vector>
 
 #include "hosts/terminal/key_decoder.hpp"
+#include "pattern/analysis.hpp"
 
 namespace kivo {
 
 namespace {
 
-constexpr std::size_t kLongestLine = 126;
 
-constexpr std::string_view kBallsPrompt = "Number of balls (";
-constexpr std::string_view kLeftPrompt = "Balls in left hand (";
-constexpr std::string_view kStartWait = "Press any key to display the pattern...";
+// the dialogs' own questions, as the console shows them before the answer
+const std::string kBallsPrompt = std::string(kBallCountQuestion) + " (";
+const std::string kLeftPrompt = std::string(kLeftHandQuestion) + " (";
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 

@@ -15,7 +15,7 @@ namespace kivo {
 
 class LineEditor {
 public:
-    static constexpr std::size_t kLongestLine = 126;
+    static constexpr std::size_t kLongestLine = kivo::kLongestLine;
     static constexpr std::uint8_t kCtrlD = 4;
 
     enum class Result {

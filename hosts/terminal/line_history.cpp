@@ -15,7 +15,6 @@ namespace kivo {
 
 namespace {
 
-constexpr std::size_t kLongestLine = 126;
 // A history file is small; more than this is read only up to here.
 constexpr std::size_t kMostBytes = 1 << 20;
 

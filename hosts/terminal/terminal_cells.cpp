@@ -5,6 +5,7 @@
 
 #include "gfx/glyph_font.hpp"
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace kivo {
 
@@ -67,24 +68,6 @@ char32_t SextantCharacter(int shape) {
     if (shape == 42) return U'\u2590';
     if (shape == 63) return U'\u2588';
     return static_cast<char32_t>(0x1FB00 + shape - 1 - (shape > 21 ? 1 : 0) - (shape > 42 ? 1 : 0));
-}
-
-void AppendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
 }
 
 std::string Lowered(const char* text) {

@@ -42,7 +42,7 @@ public:
     // How long the bytes after an ESC may take to be one escape sequence.
     static constexpr std::chrono::milliseconds kEscapeTimeout{30};
     // The longest line ReadLine accepts.
-    static constexpr std::size_t kLongestLine = 126;
+    static constexpr std::size_t kLongestLine = kivo::kLongestLine;
 
     // Puts the terminal (if standard input is one) into raw mode for the whole
     // run and installs the handlers that restore it on every way out.

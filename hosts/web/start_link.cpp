@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hosts/terminal/line_editor.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 
@@ -62,7 +63,8 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
         else if (name == "left") link.left = value;
     }
     // the prompt takes at most this much, as when typed
-    if (link.pattern.size() > 126) link.pattern.resize(126);
+    // a link's pattern is cut as typing cuts a line
+    if (link.pattern.size() > LineEditor::kLongestLine) link.pattern.resize(LineEditor::kLongestLine);
     return link;
 }
 

@@ -100,7 +100,7 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
             // echoed as if typed
             Cp437Text typed;
             for (char ch : *line) {
-                if (typed.size() >= kLongestLine) break;
+                if (typed.size() >= LineEditor::kLongestLine) break;
                 typed.push_back(ch);
                 console_.WriteText(std::string_view(&ch, 1));
             }
@@ -131,7 +131,7 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
             }
             // control keys (Tab, ESC) are no characters of a line
             if (code < 32 || code == 127) continue;
-            if (typed.size() >= kLongestLine) continue;
+            if (typed.size() >= LineEditor::kLongestLine) continue;
             typed.push_back(static_cast<char>(code));
             const char ch = static_cast<char>(code);
             console_.WriteText(std::string_view(&ch, 1));
@@ -279,7 +279,6 @@ void WebPlatform::EnterGraphicsMode() {
     inGraphics_ = true;
     retrace_.Reset();
     frame_ = 1;
-    presented_ = 0;
     kivo_page_graphics(1);
 }
 
@@ -325,7 +324,6 @@ void WebPlatform::Present(const FrameBuffer& frame) {
         return packed;
     }();
     for (std::size_t i = 0; i < kFrameBytes; ++i) rgba_[i] = colours[frame.pixels[i]];
-    ++presented_;
     kivo_page_present(rgba_.data(), static_cast<int>(frame_));
     if (holdAt_ != 0 && frame_ == holdAt_) {
         holdAt_ = 0;

@@ -27,8 +27,6 @@ namespace kivo {
 
 class WebPlatform : public Platform {
 public:
-    static constexpr std::size_t kLongestLine = 126;
-
     WebPlatform();
 
     // --- from the page ---
@@ -100,7 +98,6 @@ private:
 
     // frames of the running animation, counted by its key polls (one a frame)
     std::uint32_t frame_ = 0;
-    std::uint32_t presented_ = 0;
     std::uint32_t holdAt_ = 0;
     std::vector<FrameKey> frameKeys_;
 
