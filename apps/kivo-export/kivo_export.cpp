@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "apps/kivo-export/recording.hpp"
+#include "hosts/common/answer_output.hpp"
 #include "frontend/menu.hpp"
 #include "apps/kivo-export/kivo_export_files.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
@@ -123,18 +124,6 @@ private:
     bool drawn_ = false;
 };
 
-// The text on standard output and 0; where it cannot all be written (a full
-// disk, a closed output), a line on standard error and 1, so that a script
-// never takes a lost answer for a good one.
-int PrintAnswer(const std::string& text) {
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return 0;
-    const int error = errno;
-    Complain(std::string("standard output: ") + (error ? std::strerror(error) : "write error"));
-    return kExitRefused;
-}
-
 int Run(int argc, char** argv) {
     ExportOptions options;
     std::string error;
@@ -143,8 +132,8 @@ int Run(int argc, char** argv) {
         std::cerr << kUsage;
         return kExitUsage;
     }
-    if (options.help) return PrintAnswer(std::string(kUsage));
-    if (options.version) return PrintAnswer("kivo-export 1.0\n" + LibraryVersions() + '\n');
+    if (options.help) return PrintAnswer("kivo-export", kUsage, 0, kExitRefused);
+    if (options.version) return PrintAnswer("kivo-export", "kivo-export 1.0\n" + LibraryVersions() + '\n', 0, kExitRefused);
 
     RecorderPlatform recorder;
     Program program(recorder);

@@ -1,8 +1,6 @@
 // Program entry: KIVO on the real machine's hosts, after its command line.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,28 +8,12 @@
 #include "apps/kivo/host_platform.hpp"
 #include "apps/kivo/kivo_options.hpp"
 #include "apps/kivo/scripted_answers.hpp"
+#include "hosts/common/answer_output.hpp"
 #include "frontend/menu.hpp"
 
 namespace {
 
 constexpr int kUsageError = 2;
-
-// False where the text did not all arrive (a full disk, a closed output).
-bool Print(std::FILE* to, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
-    return std::fflush(to) == 0 && written && !std::ferror(to);
-}
-
-// The text on standard output and `code`; where it cannot be written, a line
-// on standard error and `failed` instead, so that a script never takes a
-// lost answer for a good one.
-int PrintResult(const std::string& text, int code, int failed) {
-    errno = 0;
-    if (Print(stdout, text)) return code;
-    const int error = errno;
-    Print(stderr, std::string("kivo: standard output: ") + (error ? std::strerror(error) : "write error") + "\n");
-    return failed;
-}
 
 kivo::HostOptions ToHostOptions(const kivo::KivoOptions& options) {
     kivo::HostOptions host;
@@ -50,27 +32,27 @@ int main(int argc, char** argv) {
     std::string error;
     // the command line is read before the terminal is touched
     if (!kivo::ParseKivoOptions(argc, argv, options, error)) {
-        Print(stderr, "kivo: " + error + "\n" + std::string(kivo::kKivoUsage));
+        kivo::PrintAll(stderr, "kivo: " + error + "\n" + std::string(kivo::kKivoUsage));
         return kUsageError;
     }
-    if (options.help) return PrintResult(std::string(kivo::kKivoUsage), 0, 1);
-    if (options.version) return PrintResult(kivo::KivoVersionText(), 0, 1);
+    if (options.help) return kivo::PrintAnswer("kivo", std::string(kivo::kKivoUsage), 0, 1);
+    if (options.version) return kivo::PrintAnswer("kivo", kivo::KivoVersionText(), 0, 1);
     if (options.check) {
         std::string report;
         const int code = kivo::RunCheck(*options.pattern, report);
         // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
-        return PrintResult(report, code, kivo::kCheckRefused);
+        return kivo::PrintAnswer("kivo", report, code, kivo::kCheckRefused);
     }
 
     auto host = std::make_unique<kivo::HostPlatform>(ToHostOptions(options));
     if (options.display == kivo::DisplayChoice::Window && !host->OpenWindow()) {
         host.reset();  // the terminal as it was before the message
-        Print(stderr, "kivo: --window: no window can be opened here (no display reachable)\n");
+        kivo::PrintAll(stderr, "kivo: --window: no window can be opened here (no display reachable)\n");
         return 1;
     }
     if (options.display == kivo::DisplayChoice::Terminal && !host->TerminalCanShowPicture()) {
         host.reset();
-        Print(stderr, "kivo: --terminal: the animation needs standard output to be a terminal that takes "
+        kivo::PrintAll(stderr, "kivo: --terminal: the animation needs standard output to be a terminal that takes "
                       "escape sequences (not TERM=dumb)\n");
         return 1;
     }
