@@ -48,10 +48,7 @@ install_missing() {  # install_missing [PACKAGE...]: those missing (default: all
 
 # npm comes with some Node.js packages and separately with Debian's
 install_npm() {
-    command -v npm >/dev/null && return 0
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq npm >/dev/null
+    command -v npm >/dev/null || install_missing npm
 }
 
 # configure_programs DIR: a new tree is set up for the programs alone (no

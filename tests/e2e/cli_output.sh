@@ -11,45 +11,37 @@ need_files program
 export LC_ALL=C.UTF-8
 
 # --- answers that cannot be written ------------------------------------------------
-# each case: the output (full or closed), the exit code wanted, the arguments
+export_bin=${KIVO_BINARY_DIR:-}/kivo-export
+# each case: the program, the output (full or closed), the exit code wanted,
+# the arguments
 cases=(
-    "full 1 --help"
-    "full 1 --version"
-    "closed 1 --help"
-    "closed 1 -V"
-    "full 2 --check 531"
-    "full 2 --check 543"
-    "closed 2 --check 531"
+    "kivo full 1 --help"
+    "kivo full 1 --version"
+    "kivo closed 1 --help"
+    "kivo closed 1 -V"
+    "kivo full 2 --check 531"
+    "kivo full 2 --check 543"
+    "kivo closed 2 --check 531"
+    "kivo-export full 1 --help"
+    "kivo-export full 1 --version"
+    "kivo-export closed 1 --help"
+    "kivo-export closed 1 --version"
 )
 for case in "${cases[@]}"; do
-    read -r output want args <<<"$case"
+    read -r program output want args <<<"$case"
+    program_bin=$bin
+    [ "$program" = kivo-export ] && program_bin=$export_bin
     # shellcheck disable=SC2086  # the words are the arguments
     if [ "$output" = full ]; then
-        "$bin" $args >/dev/full 2>"$work/err" </dev/null
+        "$program_bin" $args >/dev/full 2>"$work/err" </dev/null
     else
-        "$bin" $args >&- 2>"$work/err" </dev/null
+        "$program_bin" $args >&- 2>"$work/err" </dev/null
     fi
     rc=$?
-    if [ "$rc" = "$want" ] && grep -q '^kivo: standard output: ' "$work/err"; then
-        pass "kivo $args into a $output output: exit $rc and the reason on standard error"
+    if [ "$rc" = "$want" ] && grep -q "^$program: standard output: " "$work/err"; then
+        pass "$program $args into a $output output: exit $rc and the reason on standard error"
     else
-        fail "kivo $args into a $output output: exit $rc (not $want), standard error: $(cat "$work/err")"
-    fi
-done
-# kivo-export's answers likewise
-export_bin=${KIVO_BINARY_DIR:-}/kivo-export
-for case in "full --help" "full --version" "closed --help" "closed --version"; do
-    read -r output args <<<"$case"
-    if [ "$output" = full ]; then
-        "$export_bin" $args >/dev/full 2>"$work/err" </dev/null
-    else
-        "$export_bin" $args >&- 2>"$work/err" </dev/null
-    fi
-    rc=$?
-    if [ "$rc" = 1 ] && grep -q '^kivo-export: standard output: ' "$work/err"; then
-        pass "kivo-export $args into a $output output: exit 1 and the reason on standard error"
-    else
-        fail "kivo-export $args into a $output output: exit $rc, standard error: $(cat "$work/err")"
+        fail "$program $args into a $output output: exit $rc (not $want), standard error: $(cat "$work/err")"
     fi
 done
 "$export_bin" --version >"$work/version" && grep -q '^kivo-export 1.0$' "$work/version" \
