@@ -15,46 +15,15 @@
 #include <vector>
 
 #include "hosts/terminal/terminal_console.hpp"
+#include "support/pty_rig.hpp"
 
 namespace kivo {
 namespace {
 
-std::string Drain(int fd, int ms = 100) {
-    std::string got;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, ms) <= 0) return got;
-        char bytes[4096];
-        const ssize_t n = read(fd, bytes, sizeof bytes);
-        if (n <= 0) return got;
-        got.append(bytes, static_cast<std::size_t>(n));
-    }
-}
+using test::Drain;
 
-class HistoryPty : public ::testing::Test {
+class HistoryPty : public test::PtyRig {
 protected:
-    void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave_, 0);
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-        setenv("TERM", "xterm", 1);
-    }
-    void TearDown() override {
-        console_.reset();
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    void Open() {
-        console_ = std::make_unique<TerminalConsole>(slave_, slave_);
-        (void)Drain(master_, 20);
-    }
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -68,10 +37,6 @@ protected:
         return line;
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    KeyBuffer keys_;
-    std::unique_ptr<TerminalConsole> console_;
 };
 
 TEST_F(HistoryPty, APlainLineIsEchoedAndReadAsWithoutHistory) {

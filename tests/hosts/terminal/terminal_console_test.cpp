@@ -20,24 +20,14 @@
 #include "hosts/common/standard_error.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
+#include "support/pty_rig.hpp"
 
 namespace kivo {
 namespace {
 
 using std::chrono::milliseconds;
 
-// Everything that arrives on fd within `ms` of quiet.
-std::string Drain(int fd, int ms = 100) {
-    std::string got;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, ms) <= 0) return got;
-        char bytes[4096];
-        const ssize_t n = read(fd, bytes, sizeof bytes);
-        if (n <= 0) return got;
-        got.append(bytes, static_cast<std::size_t>(n));
-    }
-}
+using test::Drain;
 
 void Send(int fd, const std::string& bytes) {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -50,31 +40,8 @@ std::vector<int> Take(KeyBuffer& keys) {
     return codes;
 }
 
-class Pty : public ::testing::Test {
+class Pty : public test::PtyRig {
 protected:
-    void SetUp() override {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave_, 0);
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
-        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
-        setenv("TERM", "xterm", 1);
-    }
-    void TearDown() override {
-        console_.reset();
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
-    }
-    void Open() {
-        console_ = std::make_unique<TerminalConsole>(slave_, slave_);
-        (void)Drain(master_, 20);
-    }
     std::optional<Cp437Text> ReadLine() {
         return console_->ReadLine(keys_, [this] { console_->PollInput(keys_); });
     }
@@ -84,11 +51,6 @@ protected:
         return Take(keys_);
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    termios before_{};
-    KeyBuffer keys_;
-    std::unique_ptr<TerminalConsole> console_;
 };
 
 bool SameMode(const termios& a, const termios& b) {
