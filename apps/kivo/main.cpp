@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apps/kivo/check_command.hpp"
-#include "apps/kivo/host_platform.hpp"
+#include "hosts/desktop/host_platform.hpp"
 #include "apps/kivo/kivo_options.hpp"
 #include "apps/kivo/scripted_answers.hpp"
 #include "hosts/common/answer_output.hpp"

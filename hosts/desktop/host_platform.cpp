@@ -1,4 +1,4 @@
-#include "apps/kivo/host_platform.hpp"
+#include "hosts/desktop/host_platform.hpp"
 
 #include <unistd.h>
 
