@@ -80,6 +80,31 @@ build_web() {
     cmake --build "$top/build-wasm" -j "$jobs" --target kivo-web "$@"
 }
 
+# run_suite DIR: the suite of a build tree. An end-to-end script that meets a
+# machine too busy for its waits gets one more go; a real fault fails both.
+# At the end every test that needed the second go is named, so that a flaky
+# test is seen and mended rather than hidden.
+run_suite() {
+    local dir=$1 log rc=0
+    log=$(mktemp)
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || rc=$?
+    awk '
+        match($0, /Test +#[0-9]+: [^ ]+ /) {
+            split(substr($0, RSTART, RLENGTH), words, " ")
+            name = words[3]
+            if ($0 ~ /\*\*\*|Failed|Timeout|Exception/) failed[name] = 1
+            else if ($0 ~ / Passed /) passed[name] = 1
+        }
+        END {
+            for (name in failed) if (name in passed) again[++n] = name
+            if (n == 0) { print "No test needed a second go."; exit }
+            print "Tests that passed only at the second go (flaky: find the cause):"
+            for (i = 1; i <= n; i++) print "  " again[i]
+        }' "$log"
+    rm -f "$log"
+    return "$rc"
+}
+
 # puppeteer-core for the browser tests, Chromium from Debian (no download)
 install_test_modules() {
     install_npm
@@ -105,16 +130,14 @@ case "${1:-run}" in
     test)
         install_missing
         build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
-        # an end-to-end script that meets a machine too busy for its waits
-        # gets one more go; a real fault fails both
-        ctest --test-dir "$top/build" --output-on-failure -j "$jobs" --repeat until-pass:2
+        run_suite "$top/build"
         ;;
     sanitize)
         install_missing
         build "$top/build-sanitize" -DKIVO_SANITIZE=ON -DKIVO_BENCH=OFF
         ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$top/tests/lsan.supp \
             UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" --repeat until-pass:2
+            run_suite "$top/build-sanitize"
         ;;
     bench)
         install_missing
