@@ -1,0 +1,36 @@
+// The named patterns: each one a siteswap the prompt takes as it stands.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "pattern/named_patterns.hpp"
+#include "pattern/siteswap_check.hpp"
+#include "pattern/siteswap_states.hpp"
+
+namespace kivo {
+namespace {
+
+TEST(NamedPatterns, EveryOneIsValidAndTakenAsItStands) {
+    std::set<std::string_view> patterns, names;
+    for (const NamedPattern& named : kNamedPatterns) {
+        SCOPED_TRACE(named.pattern);
+        EXPECT_TRUE(patterns.insert(named.pattern).second) << "listed twice";
+        EXPECT_TRUE(names.insert(named.name).second) << "name used twice";
+        EXPECT_FALSE(named.description.empty());
+        EXPECT_EQ(named.pattern.find_first_not_of("0123456789"), std::string_view::npos);
+        const SiteswapCheck check = CheckSiteswap(named.pattern);
+        EXPECT_EQ(check.rejection, ScanRejection::None);
+        EXPECT_EQ(check.verdict, SiteswapVerdict::Valid);
+        EXPECT_FALSE(check.warning);  // the dialogs propose its own ball count
+        const std::vector<int> throws = PlainThrows(named.pattern).value();
+        EXPECT_TRUE(IsSiteswap(throws));
+        EXPECT_EQ(check.ballCount, SiteswapBalls(throws));
+    }
+    for (const char* wellKnown : {"3", "4", "51", "53", "441", "531", "423", "52512", "55050", "7131", "633", "94444", "97531"}) {
+        EXPECT_TRUE(patterns.contains(wellKnown)) << wellKnown;
+    }
+}
+
+}  // namespace
+}  // namespace kivo
