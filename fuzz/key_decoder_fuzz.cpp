@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "platform/cp437.hpp"
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the CP437 text of the keys, written as UTF-8 and typed back, is the same
     std::string text;
     for (const DecodedKey& key : wholeKeys)
-        if (key.kind == DecodedKey::Kind::Char && key.code >= 32 && key.code != 127) text.push_back(static_cast<char>(key.code));
+        if (key.kind == DecodedKey::Kind::Char && kivo::IsLineCharacter(key.code)) text.push_back(static_cast<char>(key.code));
     KeyDecoder again;
     std::vector<DecodedKey> back;
     again.Feed(kivo::Cp437ToUtf8(text), back);

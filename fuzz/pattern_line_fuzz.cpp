@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frontend/menu.hpp"
-#include "hosts/terminal/line_editor.hpp"
-#include "hosts/terminal/line_history.hpp"
+#include "hosts/common/line_editor.hpp"
+#include "hosts/common/line_history.hpp"
 #include "pattern/siteswap_check.hpp"
 
 namespace {

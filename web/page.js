@@ -217,12 +217,23 @@ var kivoPage = (function () {
             });
         },
         // the pattern prompt's history, kept by the browser for this page
-        loadHistory() {
+        // as UTF-8 into the program's `size` bytes at `out`: a longer history's
+        // newest whole lines that fit; the bytes written
+        loadHistory(out, size) {
+            let text = '';
             try {
-                return localStorage.getItem('kivo-history') || '';
+                text = localStorage.getItem('kivo-history') || '';
             } catch (e) {
-                return '';  // storage refused: a history for this visit only
+                // storage refused: a history for this visit only
             }
+            let bytes = new TextEncoder().encode(text);
+            if (bytes.length > size) {
+                // from the byte before the last `size` on, to see whether a line starts after it
+                bytes = bytes.subarray(bytes.length - size - 1);
+                bytes = bytes.subarray(bytes.indexOf(10) + 1 || bytes.length);
+            }
+            HEAPU8.set(bytes, out);
+            return bytes.length;
         },
         saveHistory(text) {
             try {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/line_reader.hpp"
 
 namespace kivo::exporter {
 
@@ -97,7 +98,8 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 std::optional<std::vector<std::uint8_t>> KeyCodes(std::string_view key) {
     if (key.size() == 1) {
         const auto code = static_cast<std::uint8_t>(key[0]);
-        if (code < 32 || code > 126) return std::nullopt;
+        // one byte is a character only in ASCII
+        if (code >= 128 || !IsLineCharacter(code)) return std::nullopt;
         return std::vector<std::uint8_t>{code};
     }
     for (const NamedKey& named : kNamedKeys) {

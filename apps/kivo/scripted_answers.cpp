@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "pattern/analysis.hpp"
 
@@ -25,7 +26,7 @@ Cp437Text TypedLine(std::string_view utf8) {
     decoder.Flush(keys);
     Cp437Text line;
     for (const DecodedKey& key : keys) {
-        if (key.kind != DecodedKey::Kind::Char || key.code < 32 || key.code == 127) continue;
+        if (key.kind != DecodedKey::Kind::Char || !IsLineCharacter(key.code)) continue;
         if (line.size() >= kLongestLine) break;
         line.push_back(static_cast<char>(key.code));
     }

@@ -14,7 +14,7 @@
 #include "hosts/common/pause_state.hpp"
 #include "platform/platform.hpp"
 #include "hosts/common/retrace_clock.hpp"
-#include "hosts/terminal/line_history.hpp"
+#include "hosts/common/line_history.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 
 namespace kivo {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gfx/palette.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "hosts/sdl/window_icon.hpp"
 #include "hosts/sdl/window_connection.hpp"
 #include "hosts/sdl/window_scaling.hpp"
@@ -359,9 +360,10 @@ void WatchDisplayConnection() {
 }  // namespace
 
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch) {
-    if (ch >= 32 && ch <= 126) return static_cast<std::uint8_t>(ch);
-    if (ch < 128) return std::nullopt;  // control codes come as key presses
-    return UnicodeToCp437(ch);
+    const std::optional<std::uint8_t> code = UnicodeToCp437(ch);
+    // control codes come as key presses
+    if (!code || !IsLineCharacter(*code)) return std::nullopt;
+    return code;
 }
 
 void PushTypedText(std::string_view text, KeyBuffer& keys) {

@@ -3,7 +3,7 @@
 // where the editor says. Only terminals that take escape sequences get here.
 #include <string>
 
-#include "hosts/terminal/line_editor.hpp"
+#include "hosts/common/line_editor.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 #include "platform/cp437.hpp"
 
@@ -57,7 +57,7 @@ bool TerminalConsole::EditCursorToLineEnd() {
 
 std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::function<void()>& pump,
                                                    const std::vector<Cp437Text>& history, Cp437Text typed,
-                                                   std::uint8_t first) {
+                                                   LineKey first) {
     const std::size_t start = lineLength_ - typed.size();
     const std::size_t width = static_cast<std::size_t>(Columns());
     editCursor_ = lineLength_;
@@ -69,27 +69,17 @@ std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::f
         ~EditEnds() { start.reset(); }
     } editEnds{editStart_};
     LineEditor editor(history, std::move(typed));
-    std::optional<std::uint8_t> next = first;
+    LineKey key = first;
     for (;;) {
-        while (next || (next = keys.Pop())) {
-            const std::uint8_t code = *next;
-            next.reset();
-            LineEditor::Result result;
-            if (code == 0) {
-                const std::optional<std::uint8_t> scanCode = keys.Pop();
-                if (!scanCode) continue;
-                result = editor.Scan(*scanCode);
-            } else {
-                result = editor.Char(code);
-            }
-            if (redraws != redraws_) {
-                // a stop and continue wrote the line anew, the cursor after it
-                redraws = redraws_;
-                editCursor_ = lineLength_;
-                editCursorAtRowEnd_ = lineLength_ > 0 && lineLength_ % width == 0;
-            }
-            if (result == LineEditor::Result::Changed) ShowEdited(start, editor.Line(), editor.Cursor());
-            if (result != LineEditor::Result::Done) continue;
+        const LineEditor::Result result = editor.Key(key);
+        if (redraws != redraws_) {
+            // a stop and continue wrote the line anew, the cursor after it
+            redraws = redraws_;
+            editCursor_ = lineLength_;
+            editCursorAtRowEnd_ = lineLength_ > 0 && lineLength_ % width == 0;
+        }
+        if (result == LineEditor::Result::Changed) ShowEdited(start, editor.Line(), editor.Cursor());
+        if (result == LineEditor::Result::Done) {
             // Enter leaves the cursor where it would be after typing the
             // line: a line that fills its last row is already on the next
             if (editor.Cursor() != editor.Line().size() || editCursorAtRowEnd_) {
@@ -106,12 +96,16 @@ std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::f
             Flush();
             return editor.Line();
         }
-        if (InputEnded()) {
-            Flush();
-            return std::nullopt;
+        std::optional<LineKey> next;
+        while (!(next = PopLineKey(keys))) {
+            if (InputEnded()) {
+                Flush();
+                return std::nullopt;
+            }
+            WaitInput(keys, std::chrono::milliseconds(-1));
+            pump();
         }
-        WaitInput(keys, std::chrono::milliseconds(-1));
-        pump();
+        key = *next;
     }
 }
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/terminal/line_editor.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
 #include "hosts/terminal/terminal_write.hpp"
 #include "platform/cp437.hpp"
@@ -207,7 +207,11 @@ void TerminalConsole::RedrawLine() {
 
 std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::function<void()>& pump,
                                                    const std::vector<Cp437Text>* history) {
-    Cp437Text typed;
+    // at the pattern prompt Ctrl-D on the empty line ends it as Enter does,
+    // also where the terminal takes no escapes for the line editor
+    LineReader reader(!history ? LineReader::Prompt::Plain
+                      : escapes_ ? LineReader::Prompt::Editable
+                                 : LineReader::Prompt::Pattern);
     // the line takes what is typed into it as fast as it comes: nothing is dropped
     editing_ = true;
     struct EditingEnds {
@@ -216,41 +220,23 @@ std::optional<Cp437Text> TerminalConsole::ReadLine(KeyBuffer& keys, const std::f
     } editingEnds{editing_};
     for (;;) {
         pump();
-        // the scan code of a key without a character whose 0 a key wait took
-        if (keys.ScanCodeNext()) keys.Pop();
-        while (const std::optional<std::uint8_t> key = keys.Pop()) {
-            const std::uint8_t code = *key;
-            if (history && escapes_ && (code == 0 || code == LineEditor::kCtrlD)) {
-                return EditLine(keys, pump, *history, std::move(typed), code);
-            }
-            // Ctrl-D on the pattern prompt's empty line ends as Enter does,
-            // also where the terminal takes no escapes for the line editor
-            if (history && code == LineEditor::kCtrlD && typed.empty()) {
-                WriteLineEnd();
-                Flush();
-                return typed;
-            }
-            if (code == 0) {
-                keys.Pop();  // a key without a character: its scan code goes too
-                continue;
-            }
-            if (code == 13) {
-                WriteLineEnd();
-                Flush();
-                return typed;
-            }
-            if (code == 8) {
-                if (!typed.empty()) {
-                    typed.pop_back();
+        while (const std::optional<LineKey> key = PopLineKey(keys)) {
+            switch (reader.Key(*key)) {
+                case LineReader::Action::Ignore:
+                    break;
+                case LineReader::Action::Echo:
+                    Echo(static_cast<std::uint8_t>(reader.Line().back()));
+                    break;
+                case LineReader::Action::Erase:
                     EraseLast();
-                }
-                continue;
+                    break;
+                case LineReader::Action::Done:
+                    WriteLineEnd();
+                    Flush();
+                    return reader.Line();
+                case LineReader::Action::Edit:
+                    return EditLine(keys, pump, *history, reader.Line(), *key);
             }
-            // control keys (Tab, ESC, Ctrl-letters) are no characters of a line
-            if (code < 32 || code == 127) continue;
-            if (typed.size() >= kLongestLine) continue;
-            typed.push_back(static_cast<char>(code));
-            Echo(code);
         }
         if (InputEnded()) {
             Flush();

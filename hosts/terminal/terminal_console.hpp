@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "platform/platform.hpp"
 
@@ -114,7 +115,7 @@ private:
     // The line from the first editing key on (console_line_editing.cpp):
     // `typed` so far, `first` the key that began the editing.
     std::optional<Cp437Text> EditLine(KeyBuffer& keys, const std::function<void()>& pump,
-                                      const std::vector<Cp437Text>& history, Cp437Text typed, std::uint8_t first);
+                                      const std::vector<Cp437Text>& history, Cp437Text typed, LineKey first);
     // Shows `text` after the `start` characters of the line before it, with
     // the cursor before character `cursor` of it.
     void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor);

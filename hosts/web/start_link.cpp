@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/terminal/line_editor.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 
@@ -37,8 +37,8 @@ Cp437Text DecodeComponent(std::string_view text) {
         rest.remove_prefix(std::min(step.length, rest.size()));
         if (step.kind != Utf8Step::Kind::Character) continue;
         // control characters are no characters of a typed line
-        if (step.value < 32 || step.value == 127) continue;
-        if (const std::optional<std::uint8_t> code = UnicodeToCp437(step.value)) out.push_back(static_cast<char>(*code));
+        const std::optional<std::uint8_t> code = UnicodeToCp437(step.value);
+        if (code && IsLineCharacter(*code)) out.push_back(static_cast<char>(*code));
     }
     return out;
 }
@@ -64,7 +64,7 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
     }
     // the prompt takes at most this much, as when typed
     // a link's pattern is cut as typing cuts a line
-    if (link.pattern.size() > LineEditor::kLongestLine) link.pattern.resize(LineEditor::kLongestLine);
+    if (link.pattern.size() > LineReader::kLongestLine) link.pattern.resize(LineReader::kLongestLine);
     return link;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 
@@ -60,10 +61,10 @@ std::optional<PageKey> KeyFromPage(std::string_view key, PageKeyModifiers mods) 
         return std::nullopt;
     }
     const std::optional<char32_t> ch = SingleCharacter(key);
-    // a control character is no key of its own here (the named keys give those)
-    if (!ch || *ch < 32 || *ch == 127) return std::nullopt;
+    if (!ch) return std::nullopt;
     const std::optional<std::uint8_t> code = UnicodeToCp437(*ch);
-    if (!code) return std::nullopt;
+    // a control character is no key of its own here (the named keys give those)
+    if (!code || !IsLineCharacter(*code)) return std::nullopt;
     return PageKey::Char(*code);
 }
 

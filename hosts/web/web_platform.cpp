@@ -9,8 +9,7 @@
 
 #include "gfx/frame_buffer.hpp"
 #include "gfx/palette.hpp"
-#include "hosts/terminal/line_editor.hpp"
-#include "hosts/terminal/line_history.hpp"
+#include "hosts/common/line_editor.hpp"
 
 // The page's side of the host lives in web/page.js as `kivoPage`.
 // clang-format off
@@ -25,7 +24,7 @@ EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
 EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
     kivoPage.tone(samples, count, frame, hz);
 });
-EM_JS(int, kivo_page_history_load, (char* out, int size), { return stringToUTF8(kivoPage.loadHistory(), out, size); });
+EM_JS(int, kivo_page_history_load, (char* out, int size), { return kivoPage.loadHistory(out, size); });
 EM_JS(void, kivo_page_history_save, (const char* text, int length), {
     kivoPage.saveHistory(UTF8ToString(text, length));
 });
@@ -48,6 +47,24 @@ std::uint32_t PackedColour(const Rgb& c) {
 }
 
 std::uint8_t UpperAscii(std::uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
+
+// The pattern history in the browser's storage for the page, shared by its tabs.
+class PageHistory : public HistoryStore {
+public:
+    // The most of it that is read: its newest whole lines that fit (500
+    // lines of 126 characters, as UTF-8, take less).
+    static constexpr std::size_t kMostBytes = 256 * 1024;
+
+    std::optional<std::string> Read() override {
+        std::string text(kMostBytes, '\0');
+        const int length = kivo_page_history_load(text.data(), static_cast<int>(text.size()));
+        text.resize(std::min(static_cast<std::size_t>(std::max(length, 0)), text.size()));
+        return text;
+    }
+    void Replace(const std::string& text) override {
+        kivo_page_history_save(text.data(), static_cast<int>(text.size()));
+    }
+};
 
 }  // namespace
 
@@ -108,97 +125,73 @@ std::optional<Cp437Text> WebPlatform::ReadLine() {
             return typed;
         }
     }
-    Cp437Text typed;
+    return ReadTypedLine(LineReader::Prompt::Plain);
+}
+
+std::optional<Cp437Text> WebPlatform::ReadTypedLine(LineReader::Prompt prompt) {
+    const int startRow = console_.CursorRow();
+    const int startColumn = console_.CursorColumn();
+    const std::uint64_t startScrolls = console_.Scrolls();
+    LineReader reader(prompt);
     for (;;) {
-        // the scan code of a key without a character whose 0 a key wait took
-        if (keys_.ScanCodeNext()) keys_.Pop();
-        while (const std::optional<std::uint8_t> key = keys_.Pop()) {
-            const std::uint8_t code = *key;
-            if (code == 0) {
-                keys_.Pop();  // a key without a character: its scan code goes too
-                continue;
-            }
-            if (code == 13) {
-                console_.WriteLineEnd();
-                return typed;
-            }
-            if (code == 8) {
-                if (!typed.empty()) {
-                    typed.pop_back();
+        while (const std::optional<LineKey> key = PopLineKey(keys_)) {
+            switch (reader.Key(*key)) {
+                case LineReader::Action::Ignore:
+                    break;
+                case LineReader::Action::Echo:
+                    console_.WriteText(std::string_view(&reader.Line().back(), 1));
+                    break;
+                case LineReader::Action::Erase:
                     console_.EraseLast();
-                }
-                continue;
+                    break;
+                case LineReader::Action::Done:
+                    console_.WriteLineEnd();
+                    return reader.Line();
+                case LineReader::Action::Edit:
+                    return EditLine(startRow, startColumn, startScrolls, reader.Line(), *key);
             }
-            // control keys (Tab, ESC) are no characters of a line
-            if (code < 32 || code == 127) continue;
-            if (typed.size() >= LineEditor::kLongestLine) continue;
-            typed.push_back(static_cast<char>(code));
-            const char ch = static_cast<char>(code);
-            console_.WriteText(std::string_view(&ch, 1));
         }
         WaitForKey(-1);
     }
 }
 
 std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
-    if (!historyLoaded_) {
-        historyLoaded_ = true;
-        history_ = StoredHistory();
-    }
+    // the history as the page's storage holds it when the prompt first asks
+    if (!history_) history_.emplace(std::make_unique<PageHistory>());
     // a link's pattern is typed as it stands, and kept as a typed one is
     if (start_.Active()) {
         std::optional<Cp437Text> line = ReadLine();
         if (line) Remember(*line);
         return line;
     }
-    const int startRow = console_.CursorRow();
-    const int startColumn = console_.CursorColumn();
-    const std::uint64_t startScrolls = console_.Scrolls();
-    LineEditor editor(history_, {});
+    std::optional<Cp437Text> line = ReadTypedLine(LineReader::Prompt::Editable);
+    if (line) Remember(*line);
+    return line;
+}
+
+Cp437Text WebPlatform::EditLine(int startRow, int startColumn, std::uint64_t startScrolls, Cp437Text typed,
+                                LineKey first) {
+    LineEditor editor(history_->Entries(), std::move(typed));
+    LineKey key = first;
     for (;;) {
-        if (keys_.ScanCodeNext()) keys_.Pop();  // left by a key wait, as in ReadLine
-        while (const std::optional<std::uint8_t> key = keys_.Pop()) {
-            LineEditor::Result result = LineEditor::Result::Unchanged;
-            if (*key == 0) {
-                const std::optional<std::uint8_t> scanCode = keys_.Pop();
-                if (scanCode) result = editor.Scan(*scanCode);
-            } else {
-                result = editor.Char(*key);
-            }
-            if (result == LineEditor::Result::Changed)
-                ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Cursor());
-            if (result != LineEditor::Result::Done) continue;
+        const LineEditor::Result result = editor.Key(key);
+        if (result == LineEditor::Result::Changed)
+            ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Cursor());
+        if (result == LineEditor::Result::Done) {
             if (editor.Cursor() != editor.Line().size())
                 ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Line().size());
             console_.WriteLineEnd();
-            const Cp437Text line = editor.Line();
-            Remember(line);
-            return line;
+            return editor.Line();
         }
-        WaitForKey(-1);
+        std::optional<LineKey> next;
+        while (!(next = PopLineKey(keys_))) WaitForKey(-1);
+        key = *next;
     }
 }
 
 void WebPlatform::Remember(const Cp437Text& line) {
-    if (line.empty()) return;
-    if (history_.empty() || history_.back() != line) {
-        history_.push_back(line);
-        if (history_.size() > PatternHistory::kMostEntries) history_.erase(history_.begin());
-    }
-    // the history as the page's other tabs have left it, with this pattern at its end
-    std::vector<Cp437Text> kept = StoredHistory();
-    if (!kept.empty() && kept.back() == line) return;
-    kept.push_back(line);
-    if (kept.size() > PatternHistory::kMostEntries) kept.erase(kept.begin());
-    const std::string text = FormatHistory(kept);
-    kivo_page_history_save(text.data(), static_cast<int>(text.size()));
-}
-
-std::vector<Cp437Text> WebPlatform::StoredHistory() {
-    std::string text(256 * 1024, '\0');
-    const int length = kivo_page_history_load(text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return ParseHistory(text);
+    if (!history_) history_.emplace(std::make_unique<PageHistory>());
+    history_->Add(line);
 }
 
 void WebPlatform::ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line,

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "hosts/common/key_buffer.hpp"
+#include "hosts/common/line_history.hpp"
+#include "hosts/common/line_reader.hpp"
 #include "hosts/common/pause_state.hpp"
 #include "hosts/common/tone_renderer.hpp"
 #include "hosts/web/retrace_schedule.hpp"
@@ -77,8 +79,10 @@ private:
     void WaitForKey(double ms);
     std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
     void HoldWhilePaused();
-    // The patterns in the browser's storage for the page, oldest first.
-    static std::vector<Cp437Text> StoredHistory();
+    // A line typed at the console: the reader's, and the line editor's from
+    // the first editing key on (the pattern prompt's).
+    std::optional<Cp437Text> ReadTypedLine(LineReader::Prompt prompt);
+    Cp437Text EditLine(int startRow, int startColumn, std::uint64_t startScrolls, Cp437Text typed, LineKey first);
     // A pattern entered at the prompt, added to the history (none when empty).
     void Remember(const Cp437Text& line);
     // Shows the edited line from where it began, the cursor where the editor says.
@@ -88,8 +92,7 @@ private:
     std::uint32_t shownVersion_ = ~0u;
     KeyBuffer keys_;
     StartScript start_;
-    std::vector<Cp437Text> history_;
-    bool historyLoaded_ = false;
+    std::optional<PatternHistory> history_;  // read when the pattern prompt first asks
     bool inGraphics_ = false;
 
     RetraceSchedule retrace_;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hosts/common/key_buffer.hpp"
-#include "hosts/terminal/line_editor.hpp"
+#include "hosts/common/line_editor.hpp"
 
 namespace kivo {
 namespace {

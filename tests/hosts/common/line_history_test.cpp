@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/line_history.hpp"
+#include "hosts/common/line_history.hpp"
 
 namespace kivo {
 namespace {

@@ -1,4 +1,4 @@
-#include "hosts/terminal/line_editor.hpp"
+#include "hosts/common/line_editor.hpp"
 
 #include "hosts/common/key_buffer.hpp"
 
@@ -17,18 +17,17 @@ LineEditor::Result LineEditor::Recall(std::size_t index) {
 }
 
 LineEditor::Result LineEditor::Char(std::uint8_t code) {
-    if (code == 13) return Result::Done;
+    if (code == LineReader::kEnter) return Result::Done;
     if (code == kCtrlD) {
         if (line_.empty()) return Result::Done;
         return Scan(scan::Del);  // as in most shells: the character under the cursor goes
     }
-    if (code == 8) {
+    if (code == LineReader::kBackspace) {
         if (cursor_ == 0) return Result::Unchanged;
         line_.erase(--cursor_, 1);
         return Result::Changed;
     }
-    // control keys (Tab, ESC, Ctrl-letters) are no characters of a line
-    if (code < 32 || code == 127) return Result::Unchanged;
+    if (!IsLineCharacter(code)) return Result::Unchanged;
     if (line_.size() >= kLongestLine) return Result::Unchanged;
     line_.insert(cursor_++, 1, static_cast<char>(code));
     return Result::Changed;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/common/line_reader.hpp"
 #include "platform/platform.hpp"
 
 namespace kivo {
@@ -16,7 +17,7 @@ namespace kivo {
 class LineEditor {
 public:
     static constexpr std::size_t kLongestLine = kivo::kLongestLine;
-    static constexpr std::uint8_t kCtrlD = 4;
+    static constexpr std::uint8_t kCtrlD = LineReader::kCtrlD;
 
     enum class Result {
         Unchanged,  // nothing to show
@@ -31,6 +32,8 @@ public:
     Result Char(std::uint8_t code);
     // A key without a character, by its PC scan code.
     Result Scan(std::uint8_t scanCode);
+    // Either, as the keyboard buffer gives it.
+    Result Key(LineKey key) { return key.scan ? Scan(key.code) : Char(key.code); }
 
     const Cp437Text& Line() const { return line_; }
     std::size_t Cursor() const { return cursor_; }
