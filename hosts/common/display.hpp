@@ -20,7 +20,8 @@ public:
     // Shows exactly the frame through the VGA default palette.
     virtual void Present(const FrameBuffer& frame) = 0;
     // Handles pending window events; keys go into the buffer, a close request
-    // arrives as ESC. Called in every frame and during every wait.
+    // arrives as ESC. Called where the wait found the display's descriptor
+    // readable or EventsQueued() says so (at every look without a descriptor).
     virtual void PumpEvents(KeyBuffer& keys) = 0;
     // True when this display is itself a source of keys (a window).
     virtual bool ProvidesKeys() const = 0;
@@ -35,8 +36,13 @@ public:
     // at once for a display that has none.
     virtual void WaitEvents(std::chrono::milliseconds /*timeout*/) {}
     // A descriptor that becomes readable when the display has events (a
-    // window's connection to its server), for the host's sleeps; -1 if none.
+    // window's connection to its server), for the host's one wait; -1 if
+    // none (then a window is pumped at every look).
     virtual int EventFd() const { return -1; }
+    // Events the display has already taken from its connection (a reply's
+    // read brings them along) and not yet handed out: the descriptor shows
+    // them no more, so the host pumps for them without waiting.
+    virtual bool EventsQueued() const { return false; }
 };
 
 }  // namespace kivo

@@ -36,13 +36,40 @@ HostPlatform::~HostPlatform() {
     tone_.reset();
 }
 
-void HostPlatform::Pump() {
-    lastPump_ = std::chrono::steady_clock::now();
-    console_.PollInput(keys_);
+WaitSources HostPlatform::Sources(bool withWindow) const {
+    return WaitSources{console_.InputWaitFd(), console_.WakeFd(), withWindow && display_ ? display_->EventFd() : -1};
+}
+
+void HostPlatform::Take(const ReadySources& ready) {
+    const auto now = std::chrono::steady_clock::now();
+    lastPump_ = now;
+    console_.TakeInput(keys_, ready);
     // a window is pumped while hidden too (it drops what comes then), so its
-    // events never pile up between animations
-    if (display_ && (inGraphics_ || display_->ProvidesKeys())) display_->PumpEvents(keys_);
+    // events never pile up between animations; it is pumped when its
+    // connection has something, when events were read along with a reply,
+    // at every look where it gives no descriptor, and at least once a second
+    // (SDL keeps the screen saver off from its pump)
+    if (display_ && (inGraphics_ || display_->ProvidesKeys())) {
+        if (ready.display || display_->EventFd() < 0 || display_->EventsQueued() ||
+            now - lastWindowPump_ >= std::chrono::seconds(1)) {
+            lastWindowPump_ = now;
+            display_->PumpEvents(keys_);
+        }
+    }
     pause_.Take(keys_, inGraphics_);
+}
+
+void HostPlatform::Pump() {
+    const bool window = display_ && (inGraphics_ || display_->ProvidesKeys());
+    Take(WaitForSources(Sources(window), std::chrono::steady_clock::now()));
+}
+
+void HostPlatform::WaitAndTake(WaitDeadline until, bool withWindow) {
+    // an ESC read alone counts as it stands when its time is up
+    until = EarlierDeadline(until, console_.InputDeadline());
+    // events read from the window's connection already: only a look
+    if (withWindow && display_ && display_->EventsQueued()) until = std::chrono::steady_clock::now();
+    Take(WaitForSources(Sources(withWindow), until));
 }
 
 bool HostPlatform::KeysExhausted() const {
@@ -66,12 +93,17 @@ std::optional<Cp437Text> HostPlatform::ReadPatternLine() {
 }
 
 std::optional<std::uint8_t> HostPlatform::GetKey() {
+    // a key already waiting is taken as it stands (the frame's key poll has
+    // just looked)
+    if (keys_.Empty()) Pump();
     for (;;) {
-        Pump();
         if (!keys_.Empty()) return keys_.Pop();
         if (KeysExhausted()) return std::nullopt;
-        // a shown window has to be pumped while we wait for the terminal
-        console_.WaitInput(keys_, WindowGivesKeys() ? std::chrono::milliseconds(8) : std::chrono::milliseconds(-1));
+        // a shown window without a descriptor is pumped every few milliseconds
+        const bool window = WindowGivesKeys();
+        WaitDeadline until;
+        if (window && display_->EventFd() < 0) until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+        WaitAndTake(until, window);
     }
 }
 
@@ -100,16 +132,16 @@ void HostPlatform::PauseMs(std::uint16_t ms) {
 }
 
 void HostPlatform::SleepTo(std::chrono::steady_clock::time_point deadline) {
-    Pump();
-    const int windowFd = display_ && inGraphics_ ? display_->EventFd() : -1;
+    // one wait to the deadline on the terminal, the signals and the window,
+    // which ends early only for what it then takes in; a deadline already
+    // passed still gets its look
+    const bool window = display_ && inGraphics_;
     // without a descriptor to wait on, a window is pumped every few milliseconds
-    const bool slices = WindowGivesKeys() && windowFd < 0;
+    const bool slices = WindowGivesKeys() && display_->EventFd() < 0;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return;
-        const auto until = slices ? std::min(deadline, now + std::chrono::milliseconds(8)) : deadline;
-        console_.SleepUntil(until, windowFd);
-        Pump();
+        WaitAndTake(slices ? std::min(deadline, now + std::chrono::milliseconds(8)) : deadline, window);
+        if (std::chrono::steady_clock::now() >= deadline) return;
     }
 }
 
@@ -147,22 +179,21 @@ void HostPlatform::WaitRetrace() {
 void HostPlatform::HoldWhilePaused() {
     const auto heldFrom = std::chrono::steady_clock::now();
     const bool window = display_ && display_->ProvidesKeys();
-    const int windowFd = window ? display_->EventFd() : -1;
+    const bool windowWaits = window && display_->EventFd() >= 0;
     if (display_) display_->ShowPaused(true);
     Pump();  // what came while the title changed
     pause_.Hold([&] {
-        if (console_.InputEnded() && !window) return false;
-        if (windowFd >= 0) {
-            // asleep until the terminal or the window has something
-            console_.SleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1), windowFd);
-        } else if (window) {
-            // the window's events and the terminal's keys, in turn
-            console_.PollInput(keys_);
+        // without a window only the terminal can end the pause
+        if (!window && console_.InputWaitFd() < 0) return false;
+        if (window && !windowWaits) {
+            // a window without a descriptor: its events and the terminal's keys, in turn
+            Pump();
             display_->WaitEvents(std::chrono::milliseconds(50));
+            Pump();
         } else {
-            console_.WaitInput(keys_, std::chrono::milliseconds(-1), true);
+            // asleep until the terminal, a signal or the window has something
+            WaitAndTake(std::nullopt, window);
         }
-        Pump();
         if (display_) display_->ShowPaused(pause_.Paused());
         return true;
     });

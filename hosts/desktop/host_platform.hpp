@@ -15,6 +15,7 @@
 #include "platform/platform.hpp"
 #include "hosts/common/retrace_clock.hpp"
 #include "hosts/common/line_history.hpp"
+#include "hosts/common/waiter.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 
 namespace kivo {
@@ -65,7 +66,18 @@ public:
 private:
     // A window is shown, and keys come from it as well as from the terminal.
     bool WindowGivesKeys() const { return inGraphics_ && display_ && display_->ProvidesKeys(); }
+    // The sources of the one wait: the console's, and the window's
+    // connection where `withWindow`.
+    WaitSources Sources(bool withWindow) const;
+    // Takes in what a wait found: the terminal's input and the signals'
+    // self-pipe where flagged, the window where its connection is flagged or
+    // its events are queued already; then the pause presses.
+    void Take(const ReadySources& ready);
+    // A look at every source without waiting, and what it found taken in.
     void Pump();
+    // One wait until `until` (forever without it) on the console's sources
+    // (and the window's where `withWindow`), then what it found taken in.
+    void WaitAndTake(WaitDeadline until, bool withWindow);
     // Sleeps to `deadline`, taking in keys and window events as they come.
     void SleepTo(std::chrono::steady_clock::time_point deadline);
     // Holds the frame loop while the animation is paused.
@@ -79,6 +91,7 @@ private:
     KeyBuffer keys_;
     PauseState pause_;
     std::chrono::steady_clock::time_point lastPump_{};
+    std::chrono::steady_clock::time_point lastWindowPump_{};
     RetraceClock retrace_;
     bool displayChosen_ = false;
     bool inGraphics_ = false;

@@ -131,6 +131,10 @@ public:
 
     int EventFd() const override { return connectionFd_; }
 
+    bool EventsQueued() const override {
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || QueuedConnectionEvents(window_) > 0;
+    }
+
     void WaitEvents(std::chrono::milliseconds timeout) override {
         // waits on the display's connection without taking the event
         SDL_WaitEventTimeout(nullptr, static_cast<int>(timeout.count()));

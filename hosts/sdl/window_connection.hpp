@@ -11,4 +11,9 @@ namespace kivo {
 // cannot tell.
 int WindowConnectionFd(SDL_Window* window);
 
+// The X display's queue of events already read from the connection (Xlib
+// reads them along with a reply, as the sync after an update does); 0 for
+// other video drivers. Reads only the display's own count: no request.
+int QueuedConnectionEvents(SDL_Window* window);
+
 }  // namespace kivo

@@ -290,22 +290,26 @@ void TerminalConsole::Decode(const char* bytes, std::size_t size) {
     }
 }
 
-void TerminalConsole::ReadAvailable() {
+void TerminalConsole::ReadAvailable(bool ready) {
     for (int round = 0; round < 16 && !inputEof_; ++round) {
         if (!inputIsTerminal_ && decoded_.size() >= kMostDecoded) return;
-        pollfd ready{inFd_, POLLIN, 0};
-        const int got = ::poll(&ready, 1, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
-        if (ready.revents & POLLNVAL) {
-            inputEof_ = true;
-            return;
+        if (!ready || round > 0) {
+            pollfd look{inFd_, POLLIN, 0};
+            const int got = ::poll(&look, 1, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return;
+            if (look.revents & POLLNVAL) {
+                inputEof_ = true;
+                return;
+            }
         }
         char bytes[1024];
         const ssize_t n = ::read(inFd_, bytes, sizeof bytes);
         if (n > 0) {
             lastBytes_ = std::chrono::steady_clock::now();
             Decode(bytes, static_cast<std::size_t>(n));
+            // after a wait, a read that did not fill the block took all there was
+            if (ready && static_cast<std::size_t>(n) < sizeof bytes) return;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -348,6 +352,22 @@ void TerminalConsole::PollInput(KeyBuffer& keys) {
     Flush();
     DrainWakeups();
     ReadAvailable();
+    FinishInput(keys);
+}
+
+void TerminalConsole::TakeInput(KeyBuffer& keys, const ReadySources& ready) {
+    Flush();
+    if (ready.wake) DrainWakeups();
+    if (ready.input) ReadAvailable(true);
+    FinishInput(keys);
+}
+
+WaitDeadline TerminalConsole::InputDeadline() const {
+    if (!decoder_.Pending()) return std::nullopt;
+    return lastBytes_ + kEscapeTimeout;
+}
+
+void TerminalConsole::FinishInput(KeyBuffer& keys) {
     if (decoder_.Pending() && (inputEof_ || std::chrono::steady_clock::now() - lastBytes_ >= kEscapeTimeout)) {
         scratch_.clear();
         decoder_.Flush(scratch_);
@@ -360,40 +380,17 @@ void TerminalConsole::PollInput(KeyBuffer& keys) {
     for (; pausePresses_ > 0; --pausePresses_) keys.PressPause();
 }
 
-void TerminalConsole::SleepUntil(std::chrono::steady_clock::time_point deadline, int otherFd) {
-    Flush();
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return;
-    pollfd waits[3];
-    nfds_t count = 0;
-    // input that waits for room in the buffer (from a file) needs no look
-    if (!inputEof_ && decoded_.empty()) waits[count++] = pollfd{inFd_, POLLIN, 0};
-    if (wakeRead_ >= 0) waits[count++] = pollfd{wakeRead_, POLLIN, 0};
-    if (otherFd >= 0) waits[count++] = pollfd{otherFd, POLLIN, 0};
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
-    ::ppoll(waits, count, &timeout, nullptr);
-}
-
 void TerminalConsole::WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting) {
     PollInput(keys);
     if (InputEnded()) return;
     if (!evenWithKeysWaiting && (!keys.Empty() || !decoded_.empty())) return;
 
-    long long waitMs = timeout.count() < 0 ? -1 : timeout.count();
-    if (decoder_.Pending()) {
-        // an ESC or a part of a sequence: wait only until it counts as it stands
-        const auto left = kEscapeTimeout - (std::chrono::steady_clock::now() - lastBytes_);
-        const long long leftMs = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count());
-        waitMs = waitMs < 0 ? leftMs : std::min(waitMs, leftMs);
-    }
-    pollfd waits[2];
-    nfds_t count = 0;
-    if (!inputEof_) waits[count++] = pollfd{inFd_, POLLIN, 0};
-    if (wakeRead_ >= 0) waits[count++] = pollfd{wakeRead_, POLLIN, 0};
-    if (count == 0 && waitMs < 0) return;
-    ::poll(waits, count, static_cast<int>(std::min<long long>(waitMs, 1 << 30)));
-    PollInput(keys);
+    WaitDeadline deadline;
+    if (timeout.count() >= 0) deadline = std::chrono::steady_clock::now() + timeout;
+    // an ESC or a part of a sequence: wait only until it counts as it stands
+    deadline = EarlierDeadline(deadline, InputDeadline());
+    const WaitSources sources{inputEof_ ? -1 : inFd_, wakeRead_, -1};
+    TakeInput(keys, WaitForSources(sources, deadline));
 }
 
 }  // namespace kivo

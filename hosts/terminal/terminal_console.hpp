@@ -33,6 +33,7 @@
 
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/common/line_reader.hpp"
+#include "hosts/common/waiter.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "platform/platform.hpp"
 
@@ -73,11 +74,19 @@ public:
     // With evenWithKeysWaiting it waits for new input whatever the buffer
     // holds (keys that wait there while the animation is paused).
     void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting = false);
-    // Sleeps until `deadline` or until the terminal (or `otherFd`, a
-    // window's connection, where it is not -1) has something to read, or a
-    // signal needs attention; reads nothing itself. One wake-up where nothing
-    // comes: the animation's sleep to its next refresh.
-    void SleepUntil(std::chrono::steady_clock::time_point deadline, int otherFd = -1);
+    // The console's part of a host's one wait (hosts/common/waiter.hpp):
+    // the input, unless it has ended or keys from a file still wait for room
+    // in the buffer (they need no look), and the self-pipe of the signals.
+    int InputWaitFd() const { return !inputEof_ && decoded_.empty() ? inFd_ : -1; }
+    int WakeFd() const { return wakeRead_; }
+    // When a lone ESC or the start of a sequence counts as it stands (the
+    // wait has to end then for it); none while nothing is pending.
+    WaitDeadline InputDeadline() const;
+    // Takes in what a wait reported: reads the input and the self-pipe only
+    // where `ready` flags them; keys decoded earlier, an ESC whose time is
+    // up and pause presses go into the buffer in any case. Writes the
+    // buffered output first, as PollInput does.
+    void TakeInput(KeyBuffer& keys, const ReadySources& ready);
     // The input has ended (end of file, terminal gone) and every key of it
     // has been handed to the buffer.
     bool InputEnded() const { return inputEof_ && decoded_.empty() && !decoder_.Pending(); }
@@ -98,12 +107,20 @@ public:
     void Size(int& columns, int& rows) const;
     // True once after the terminal was resized.
     bool TakeResized();
+    // This console holds the signal handlers, so TakeResized hears of every
+    // resize (otherwise the size has to be asked each time).
+    bool HearsResizes() const { return owner_; }
     // While the graphics mode is on, the text line is not redrawn after a
     // continue (the display redraws its picture itself).
     void SetGraphicsMode(bool on) { graphics_ = on; }
 
 private:
-    void ReadAvailable();
+    // Reads what the input has; `ready` says a wait found it readable, so
+    // the first read needs no look.
+    void ReadAvailable(bool ready = false);
+    // The rest of a look at the input once it is read: the escape timeout,
+    // the hand-over into the buffer, the pause presses.
+    void FinishInput(KeyBuffer& keys);
     void Decode(const char* bytes, std::size_t size);
     void HandOver(KeyBuffer& keys);
     void DrainWakeups();

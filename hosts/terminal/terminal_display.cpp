@@ -21,6 +21,7 @@ public:
         MarkTerminalScreenEntered(console_.OutputFd());
         renderer_.Invalidate();
         renderer_.SetPaused(false);
+        sized_ = false;  // resized while the console showed text, perhaps
         shown_ = false;
         entered_ = true;
     }
@@ -58,16 +59,22 @@ private:
         const bool resized = console_.TakeResized();
         const bool resumed = TakeTerminalScreenResumed();
         if (resized || resumed) renderer_.Invalidate();
-        int columns = 80;
-        int rows = 25;
-        console_.Size(columns, rows);
-        const std::string bytes = renderer_.Render(frame_, columns, rows);
+        // the size is asked again only after a resize was signalled (or a
+        // continue, or where this console does not hear the signal)
+        if (!sized_ || resized || resumed || !console_.HearsResizes()) {
+            console_.Size(columns_, rows_);
+            sized_ = true;
+        }
+        const std::string bytes = renderer_.Render(frame_, columns_, rows_);
         if (!bytes.empty()) console_.WriteRaw(bytes);
     }
 
     TerminalConsole& console_;
     CellRenderer renderer_;
     FrameBuffer frame_;  // the frame last presented
+    int columns_ = 80;   // the terminal's size as last asked
+    int rows_ = 25;
+    bool sized_ = false;
     bool shown_ = false;
     bool entered_ = false;
 };
