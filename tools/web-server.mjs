@@ -14,7 +14,40 @@ const types = {
     '.wasm': 'application/wasm',
     '.png': 'image/png',
     '.css': 'text/css; charset=utf-8',
+    '.webmanifest': 'application/manifest+json',
+    '.svg': 'image/svg+xml',
+    '.gif': 'image/gif',
 };
+
+// Only regular files: a FIFO or a device in the folder would block one of
+// Node's few file threads for ever on its read, and with a few such
+// requests every later one would wait. Opened without blocking, then looked
+// at, so that nothing swapped in between is read either.
+async function serveFile(file, response) {
+    let handle;
+    try {
+        handle = await fs.promises.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+        if (!(await handle.stat()).isFile()) throw new Error('not a regular file');
+        const data = await handle.readFile();
+        response.writeHead(200, {
+            'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+            'Cache-Control': 'no-store',
+        });
+        response.end(data);
+    } catch {
+        response.writeHead(404).end('not found');
+    } finally {
+        if (handle) await handle.close().catch(() => {});
+    }
+}
+
+// A port as written in decimal digits, 0 to 65535 (0: any free port); the
+// forms Number() would also take ('', 0x50, 1e3, ' 80') are no port.
+export function parsePort(text) {
+    if (!/^[0-9]{1,5}$/.test(text)) return null;
+    const port = Number(text);
+    return port <= 65535 ? port : null;
+}
 
 export function startServer(folder, port = 0) {
     let root;
@@ -46,17 +79,7 @@ export function startServer(folder, port = 0) {
             response.writeHead(404).end('not found');
             return;
         }
-        fs.readFile(real, (error, data) => {
-            if (error) {
-                response.writeHead(404).end('not found');
-                return;
-            }
-            response.writeHead(200, {
-                'Content-Type': types[path.extname(real)] || 'application/octet-stream',
-                'Cache-Control': 'no-store',
-            });
-            response.end(data);
-        });
+        serveFile(real, response);
     });
     return new Promise((resolve, reject) => {
         server.once('error', reject);
@@ -74,8 +97,8 @@ export function startServer(folder, port = 0) {
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
     const folder = process.argv[2];
-    const port = Number(process.argv[3] ?? 8070);
-    if (!folder || !Number.isInteger(port) || port < 0 || port > 65535) {
+    const port = parsePort(process.argv[3] ?? '8070');
+    if (!folder || port === null) {
         console.error('usage: node tools/web-server.mjs FOLDER [PORT]');
         process.exit(2);
     }

@@ -20,17 +20,24 @@ kivo::WebPlatform& Host() {
 char keyText[32];
 
 // clang-format off
-// The address's fragment (which 0) or query (1), as UTF-8.
+// The address's fragment (which 0) or query (1), as UTF-8: its length in
+// bytes when `out` is null, else as much as fits in `size` bytes.
 EM_JS(int, kivo_page_address, (char* out, int size, int which), {
     const text = which ? location.search : location.hash;
-    return stringToUTF8(text, out, size);
+    return out ? stringToUTF8(text, out, size) : lengthBytesUTF8(text);
 });
 // clang-format on
 
+// The whole of it: a long link (a tracking parameter before the pattern, a
+// pattern of many escaped characters) is read to its end, never cut inside
+// an escape.
 std::string PageAddress(int which) {
-    static char text[1024];
-    const int length = kivo_page_address(text, sizeof text, which);
-    return std::string(text, static_cast<std::size_t>(length > 0 ? length : 0));
+    const int length = kivo_page_address(nullptr, 0, which);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int written = kivo_page_address(text.data(), length + 1, which);
+    text.resize(static_cast<std::size_t>(written > 0 ? written : 0));
+    return text;
 }
 
 }  // namespace

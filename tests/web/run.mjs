@@ -10,6 +10,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -629,4 +630,54 @@ test('full screen where the browser has none (a phone\'s): F and the button do n
     await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
     assert.deepEqual(errors, []);
     await page.close();
+});
+
+test('a long link answers as a short one: a long query before the pattern, a pattern of many escapes', async () => {
+    let page = await openPage(`?ref=${'x'.repeat(1100)}&pattern=531&balls=3&left=2`);
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    await page.close();
+    // 200 escaped block characters: the prompt takes the first of them, and no
+    // escape cut in two is ever typed as its text
+    page = await openPage('#' + '%E2%96%88'.repeat(200));
+    await waitForText(page, 'Press any key to enter a new pattern...');
+    const screen = await page.evaluate(() => kivoTest.screen);
+    assert.ok(!screen.includes('%'), 'no escape shown as text');
+    const prompt = (await pageScreen(page)).find(row => row.startsWith('KIVO-Siteswap : '));
+    assert.match(prompt, /^KIVO-Siteswap : █+$/);
+    await page.close();
+});
+
+test('the local server serves only regular files: a FIFO is "not found" and blocks nothing', async () => {
+    const folder = path.join(work, 'fifo-site');
+    fs.mkdirSync(folder, {recursive: true});
+    fs.copyFileSync(path.join(webDir, 'index.html'), path.join(folder, 'index.html'));
+    execFileSync('mkfifo', [path.join(folder, 'pipe.js')]);
+    fs.mkdirSync(path.join(folder, 'sub'));
+    const site = await startServer(folder);
+    const get = name => new Promise(resolve => {
+        const request = http.get(site.address + name, response => {
+            response.resume();
+            response.on('end', () => resolve(response.statusCode));
+        });
+        request.setTimeout(3000, () => { request.destroy(); resolve('timed out'); });
+        request.on('error', () => resolve('failed'));
+    });
+    try {
+        // more requests for the FIFO than Node has file threads
+        const pipes = await Promise.all(Array.from({length: 6}, () => get('pipe.js')));
+        assert.deepEqual(pipes, Array(6).fill(404));
+        assert.equal(await get('sub'), 404);
+        assert.equal(await get('index.html'), 200);
+    } finally {
+        await site.close();
+    }
+});
+
+test('the local server takes a port only in decimal digits, 0 to 65535', () => {
+    const server = path.join(top, 'tools', 'web-server.mjs');
+    for (const port of ['0x50', '', '1e3', ' 80', '5s', '1.5', '-1', '65536']) {
+        const run = spawnSync('node', [server, webDir, port], {encoding: 'utf8', timeout: 10000});
+        assert.equal(run.status, 2, `port ${JSON.stringify(port)}`);
+        assert.equal(run.stderr, 'usage: node tools/web-server.mjs FOLDER [PORT]\n');
+    }
 });
