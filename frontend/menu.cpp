@@ -92,7 +92,7 @@ void MenuLoop(Program& program) {
         platform.ClearScreen();
         for (std::string_view line : kHelpScreen) WriteLine(platform, line);
         platform.WriteText("KIVO-Siteswap : ");
-        std::optional<Cp437Text> line = platform.ReadPatternLine();
+        std::optional<Cp437Text> line = platform.ReadLineFor(Question::Pattern);
         if (!line) {
             // the end of the input at the prompt counts as an empty line
             platform.WriteLineEnd();

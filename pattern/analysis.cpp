@@ -15,8 +15,8 @@ bool IsModifierOrSkip(char ch) {
 
 // A dialog answer. The end of the input ends the question's line and the
 // program, as an empty pattern would.
-Cp437Text ReadAnswer(Platform& platform) {
-    std::optional<Cp437Text> line = platform.ReadLine();
+Cp437Text ReadAnswer(Platform& platform, Question question) {
+    std::optional<Cp437Text> line = platform.ReadLineFor(question);
     if (!line) {
         platform.WriteLineEnd();
         throw InputEndedInDialog{{0}};
@@ -24,8 +24,8 @@ Cp437Text ReadAnswer(Platform& platform) {
     return *line;
 }
 
-std::uint8_t WaitKey(Platform& platform) {
-    std::optional<std::uint8_t> key = platform.GetKey();
+std::uint8_t WaitKey(Platform& platform, Question question) {
+    std::optional<std::uint8_t> key = platform.GetKeyFor(question);
     if (!key) ExitProgram(0);
     return *key;
 }
@@ -33,20 +33,21 @@ std::uint8_t WaitKey(Platform& platform) {
 void Reject(Platform& platform, ScanRejection reason) {
     WriteLine(platform, reason == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
     platform.WriteLineEnd();
-    WriteLine(platform, "Press any key to enter a new pattern...");
-    WaitKey(platform);
+    WriteLine(platform, kNewPatternWait);
+    WaitKey(platform, Question::NewPatternKey);
 }
 
 // One numeric prompt, answered on its own line: the question with the current
 // value, then the answer. An answer that is no number is refused and the
 // question asked again; an empty line keeps the current value (empty result).
-std::optional<std::int32_t> AskNumber(Platform& platform, std::string_view question, std::int32_t current) {
+std::optional<std::int32_t> AskNumber(Platform& platform, Question asked, std::string_view question,
+                                      std::int32_t current) {
     for (;;) {
         platform.WriteText(question);
         platform.WriteText(" (");
         WriteNumber(platform, current);
         platform.WriteText(") : ");
-        const Cp437Text answer = ReadAnswer(platform);
+        const Cp437Text answer = ReadAnswer(platform, asked);
         if (answer.empty()) return std::nullopt;
         const ParsedInteger number = ParseInteger(answer);
         if (number.errorPos == 0) return number.value;
@@ -56,7 +57,7 @@ std::optional<std::int32_t> AskNumber(Platform& platform, std::string_view quest
 
 void BallCountDialog(Platform& platform, SimState& sim) {
     for (;;) {
-        const std::optional<std::int32_t> number = AskNumber(platform, kBallCountQuestion, sim.ballCount);
+        const std::optional<std::int32_t> number = AskNumber(platform, Question::BallCount, kBallCountQuestion, sim.ballCount);
         if (!number) return;
         if (*number >= 0 && *number <= kBallTableSize) {
             sim.ballCount = static_cast<std::uint8_t>(*number);
@@ -68,7 +69,7 @@ void BallCountDialog(Platform& platform, SimState& sim) {
 
 void LeftHandDialog(Platform& platform, SimState& sim) {
     for (;;) {
-        const std::optional<std::int32_t> number = AskNumber(platform, kLeftHandQuestion, sim.leftBalls);
+        const std::optional<std::int32_t> number = AskNumber(platform, Question::LeftHand, kLeftHandQuestion, sim.leftBalls);
         if (!number) return;
         if (*number >= 0 && *number <= sim.ballCount) {
             sim.leftBalls = static_cast<std::int16_t>(*number);
@@ -174,14 +175,15 @@ bool PreparePattern(Program& program) {
 
     sim.vScale = ComputeVScale(summary.maxHeight);
 
-    if (static_cast<double>(sim.ballCount) != average) {
+    const bool warned = static_cast<double>(sim.ballCount) != average;
+    if (warned) {
         platform.WriteLineEnd();
         WriteLine(platform, kWarning);
     }
 
     platform.WriteLineEnd();
     platform.WriteText(kStartWait);
-    sim.lastKey = WaitKey(platform);
+    sim.lastKey = WaitKey(platform, warned ? Question::DisplayKeyAfterWarning : Question::DisplayKey);
     return true;
 }
 

@@ -17,10 +17,12 @@ inline constexpr std::string_view kBallCountRange = "A number from 0 to 20 pleas
 inline constexpr std::string_view kLeftTooMany = "May not exceed the number of balls in the pattern.";
 inline constexpr std::string_view kWarning = "This pattern does not look right, but who cares... :)";
 
-// The two dialogs' questions, and the key wait that ends them.
+// The two dialogs' questions, the key wait that ends them, and the one after a
+// refused pattern.
 inline constexpr std::string_view kBallCountQuestion = "Number of balls";
 inline constexpr std::string_view kLeftHandQuestion = "Balls in left hand";
 inline constexpr std::string_view kStartWait = "Press any key to display the pattern...";
+inline constexpr std::string_view kNewPatternWait = "Press any key to enter a new pattern...";
 
 struct PatternSummary {
     std::uint8_t throwCount = 0;

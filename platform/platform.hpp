@@ -41,6 +41,18 @@ struct FontReadResult {
     std::string reason;  // the system's words for a ReadError
 };
 
+// The questions the core asks on the console, named so that a host (or a
+// script that answers for the user) knows which one is being asked without
+// reading the prompt.
+enum class Question {
+    Pattern,        // the pattern prompt, "KIVO-Siteswap : "
+    BallCount,      // the ball-count dialog
+    LeftHand,       // the left-hand dialog
+    NewPatternKey,  // the key wait after a refused pattern
+    DisplayKey,     // the key wait that starts the display
+    DisplayKeyAfterWarning,  // the same, after the warning that the pattern does not look right
+};
+
 // Any call of a host may end the program by throwing ProgramExit (the input
 // ended, Ctrl-C, the window was closed): the core leaves the call as it
 // leaves ExitProgram, and undoes what it must on the way out.
@@ -59,6 +71,11 @@ public:
     // may give this one prompt more (a history of earlier patterns, a pattern
     // from its command line).
     virtual std::optional<Cp437Text> ReadPatternLine() { return ReadLine(); }
+    // The line that answers `question` (the pattern prompt or a dialog): the
+    // core reads its answers through this call; a host reads them as above.
+    virtual std::optional<Cp437Text> ReadLineFor(Question question) {
+        return question == Question::Pattern ? ReadPatternLine() : ReadLine();
+    }
 
     // Keyboard. GetKey waits for a key; a key without a character gives 0 and
     // then its PC scan code at the next call. Empty optional when the input has
@@ -67,6 +84,9 @@ public:
     // True if GetKey would return at once (also when it would report the end of
     // the input); the key stays waiting.
     virtual bool KeyWaiting() = 0;
+    // The key that answers a key wait of the console (not the animation's
+    // keys): GetKey for a host.
+    virtual std::optional<std::uint8_t> GetKeyFor(Question /*question*/) { return GetKey(); }
 
     // Speaker tone and time.
     virtual void StartTone(std::uint16_t hz) = 0;

@@ -1,6 +1,9 @@
 #include "apps/kivo-export/recording.hpp"
 
+#include <algorithm>
+
 #include "frontend/menu.hpp"
+#include "hosts/common/scripted_answers.hpp"
 #include "pattern/analysis.hpp"
 #include "sim/frame_loop.hpp"
 
@@ -36,25 +39,37 @@ private:
 }  // namespace
 
 std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup) {
-    program.pattern = UpperPattern(setup.pattern);
-    // an absent answer is an empty line: the dialog keeps its proposal
-    recorder.SetAnswers({{std::string(kBallCountQuestion), setup.balls.value_or("")},
-                         {std::string(kLeftHandQuestion), setup.left.value_or("")}});
+    // an absent answer is an empty line: the dialog keeps its proposal; a
+    // refused one ends the script, and the recorder's input has ended
+    ScriptedLines lines;
+    lines.balls = setup.balls.value_or("");
+    lines.left = setup.left.value_or("");
+    ScriptedAnswers scripted(recorder, lines);
+    // what the program says about an answer starts on the line after it
+    std::size_t answerEnd = recorder.console.size();
+    scripted.onAnswer = [&](Question, const Cp437Text&) { answerEnd = recorder.console.size(); };
     // the start key, and the scan code after a key without a character, wait
     // in the keyboard buffer: the key wait takes the first, the first frame's
     // key poll the rest
     const std::vector<std::uint8_t> startKey = setup.startKey.empty() ? std::vector<std::uint8_t>{13} : setup.startKey;
     for (std::uint8_t code : startKey) recorder.TypeAhead(code);
 
+    // the dialogs ask through the script; the animation runs on the recorder itself
+    Program asking(scripted);
+    asking.sim = program.sim;
+    asking.pattern = UpperPattern(setup.pattern);
     bool accepted = false;
     try {
-        accepted = PreparePattern(program);
+        accepted = PreparePattern(asking);
     } catch (const ProgramExit&) {
         // a refused answer asks again, and the recorder has no other answer
         accepted = false;
     }
-    if (accepted && !recorder.AnswersRanOut()) return {};
-    return recorder.FirstLineSinceAnswer();
+    program.sim = asking.sim;
+    program.pattern = asking.pattern;
+    if (accepted) return {};
+    const std::string since = recorder.console.substr(std::min(answerEnd, recorder.console.size()));
+    return since.substr(0, since.find('\n'));
 }
 
 RecordingResult RecordAnimation(Program& program, RecorderPlatform& recorder, const RecordingLimit& limit,

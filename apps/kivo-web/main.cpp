@@ -7,6 +7,8 @@
 #include <string>
 
 #include "frontend/menu.hpp"
+#include "hosts/common/scripted_answers.hpp"
+#include "hosts/web/start_link.hpp"
 #include "hosts/web/web_platform.hpp"
 
 namespace {
@@ -68,11 +70,15 @@ EMSCRIPTEN_KEEPALIVE void kivo_test_release() { Host().Release(); }
 
 int main() {
     kivo::WebPlatform& host = Host();
-    host.SetStart(kivo::ParseStartLink(PageAddress(0), PageAddress(1)));
+    // the address's answers are for the first run only
+    kivo::ScriptedAnswers platform(host, kivo::StartLines(kivo::ParseStartLink(PageAddress(0), PageAddress(1))));
+    platform.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
+        if (question == kivo::Question::Pattern) host.RememberPattern(line);
+    };
     // after the farewell a key starts the program again, as a new run would
     for (;;) {
         {
-            kivo::Program program(host);
+            kivo::Program program(platform);
             kivo::RunProgram(program);
         }
         host.WaitForRestart();

@@ -56,13 +56,10 @@ int main(int argc, char** argv) {
                       "escape sequences (not TERM=dumb)\n");
         return 1;
     }
-    kivo::ScriptedLines lines;
-    if (options.pattern) lines.pattern = kivo::TypedLine(*options.pattern);
-    if (options.balls) lines.balls = kivo::TypedLine(*options.balls);
-    if (options.left) lines.left = kivo::TypedLine(*options.left);
-    lines.start = options.start;
-    kivo::ScriptedAnswers platform(*host, lines);
-    platform.onPattern = [&host](const kivo::Cp437Text& pattern) { host->RememberPattern(pattern); };
+    kivo::ScriptedAnswers platform(*host, kivo::LinesFromOptions(options));
+    platform.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
+        if (question == kivo::Question::Pattern) host->RememberPattern(line);
+    };
     kivo::Program program(platform);
     return kivo::RunProgram(program);
 }

@@ -28,40 +28,10 @@ void RecorderPlatform::BeginFrame() {
     TypeDueKeys();
 }
 
-void RecorderPlatform::SetAnswers(std::vector<ScriptedAnswer> answers) {
-    answers_ = std::move(answers);
-    answersRanOut_ = false;
-}
-
-std::string RecorderPlatform::FirstLineSinceAnswer() const {
-    const std::string since = console.substr(std::min(answerEnd_, console.size()));
-    return since.substr(0, since.find('\n'));
-}
-
-void RecorderPlatform::ClearScreen() {
-    console.clear();
-    answerEnd_ = 0;
-}
+void RecorderPlatform::ClearScreen() { console.clear(); }
 void RecorderPlatform::WriteText(std::string_view text) { console.append(text); }
 void RecorderPlatform::WriteLineEnd() { console.push_back('\n'); }
-std::optional<Cp437Text> RecorderPlatform::ReadLine() {
-    // the prompt is what the console's last line holds so far
-    const std::size_t lineStart = console.rfind('\n');
-    const std::string_view prompt =
-        std::string_view(console).substr(lineStart == std::string::npos ? 0 : lineStart + 1);
-    auto answer = std::find_if(answers_.begin(), answers_.end(),
-                               [&](const ScriptedAnswer& a) { return prompt.starts_with(a.question); });
-    if (answer == answers_.end()) {
-        answersRanOut_ = true;
-        return std::nullopt;
-    }
-    const Cp437Text line = answer->line;
-    answers_.erase(answer);
-    console.append(line);
-    console.push_back('\n');
-    answerEnd_ = console.size();
-    return line;
-}
+std::optional<Cp437Text> RecorderPlatform::ReadLine() { return std::nullopt; }
 
 std::optional<std::uint8_t> RecorderPlatform::GetKey() { return keys_.Pop(); }
 bool RecorderPlatform::KeyWaiting() { return !keys_.Empty(); }

@@ -1,6 +1,5 @@
-// The recorder host: a platform with a virtual clock, scripted dialog answers
-// and scripted keys, that hands every presented picture and every throw tone
-// to whoever records them (the export tool, the tests). It only implements
+// The recorder host: a platform with a virtual clock and scripted keys, that
+// hands every presented picture and every throw tone to whoever records them (the export tool, the tests). It only implements
 // the seam; the driver that runs the real dialogs and frame loop on it is the
 // export tool's.
 //
@@ -33,12 +32,6 @@ struct ScriptedKey {
     std::uint8_t code = 0;
 };
 
-// A line typed at the console prompt that starts with `question`.
-struct ScriptedAnswer {
-    std::string question;
-    Cp437Text line;
-};
-
 struct PresentedFrame {
     std::uint32_t frame = 0;   // the frame whose presentation step showed it
     std::int64_t time = 0;     // virtual clock just after its retrace wait
@@ -56,17 +49,6 @@ class RecorderPlatform : public Platform {
 public:
     // Keys in any order; keys of the same frame keep their order.
     void SetKeyScript(std::vector<ScriptedKey> keys);
-    // The lines that ReadLine gives, each to the question it answers, once,
-    // echoed like a typed line. A question asked with no answer left for it
-    // (asked again after a refused answer, or never answered) finds the input
-    // ended.
-    void SetAnswers(std::vector<ScriptedAnswer> answers);
-    // True once ReadLine found no answer for its question.
-    bool AnswersRanOut() const { return answersRanOut_; }
-    // The first line the console was given since the last answer was read
-    // (or since the start): what the program said about that answer.
-    std::string FirstLineSinceAnswer() const;
-
     // The frame loop's driver calls this before each frame: the frame counter
     // moves on and that frame's scripted keys are typed into the buffer.
     void BeginFrame();
@@ -95,6 +77,8 @@ public:
     void ClearScreen() override;
     void WriteText(std::string_view text) override;
     void WriteLineEnd() override;
+    // Nobody types lines here: the input has ended (answers come from a
+    // script around the recorder).
     std::optional<Cp437Text> ReadLine() override;
     std::optional<std::uint8_t> GetKey() override;
     bool KeyWaiting() override;
@@ -111,10 +95,6 @@ public:
 
 private:
     void TypeDueKeys();
-
-    std::vector<ScriptedAnswer> answers_;
-    bool answersRanOut_ = false;
-    std::size_t answerEnd_ = 0;  // console offset just after the last answer
 
     std::vector<ScriptedKey> script_;
     std::size_t nextKey_ = 0;

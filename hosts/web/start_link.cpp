@@ -1,7 +1,6 @@
 #include "hosts/web/start_link.hpp"
 
 #include <algorithm>
-#include <utility>
 
 #include "hosts/common/line_reader.hpp"
 #include "platform/cp437.hpp"
@@ -68,44 +67,14 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
     return link;
 }
 
-StartScript::StartScript(StartLink link) : link_(std::move(link)) {
-    step_ = link_.pattern.empty() ? Step::Done : Step::Pattern;
-}
-
-std::optional<Cp437Text> StartScript::LineFor(std::string_view row) {
-    switch (step_) {
-        case Step::Pattern:
-            if (row == "KIVO-Siteswap :") {
-                step_ = Step::Balls;
-                return link_.pattern;
-            }
-            break;
-        case Step::Balls:
-            if (StartsWith(row, "Number of balls (")) {
-                step_ = Step::Left;
-                return link_.balls.value_or(Cp437Text{});
-            }
-            break;
-        case Step::Left:
-            if (StartsWith(row, "Balls in left hand (")) {
-                step_ = Step::StartKey;
-                return link_.left.value_or(Cp437Text{});
-            }
-            break;
-        default:
-            break;
-    }
-    step_ = Step::Done;
-    return std::nullopt;
-}
-
-std::optional<std::uint8_t> StartScript::KeyFor(std::string_view row) {
-    if (step_ == Step::StartKey && row == "Press any key to display the pattern...") {
-        step_ = Step::Done;
-        return 13;
-    }
-    step_ = Step::Done;
-    return std::nullopt;
+ScriptedLines StartLines(const StartLink& link) {
+    ScriptedLines lines;
+    if (link.pattern.empty()) return lines;
+    lines.pattern = link.pattern;
+    lines.balls = link.balls;
+    lines.left = link.left;
+    lines.start = true;
+    return lines;
 }
 
 }  // namespace kivo

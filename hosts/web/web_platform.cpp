@@ -111,22 +111,7 @@ void WebPlatform::ClearScreen() { console_.ClearScreen(); }
 void WebPlatform::WriteText(std::string_view text) { console_.WriteText(text); }
 void WebPlatform::WriteLineEnd() { console_.WriteLineEnd(); }
 
-std::optional<Cp437Text> WebPlatform::ReadLine() {
-    if (start_.Active()) {
-        if (const std::optional<Cp437Text> line = start_.LineFor(CursorRowText())) {
-            // echoed as if typed
-            Cp437Text typed;
-            for (char ch : *line) {
-                if (typed.size() >= LineEditor::kLongestLine) break;
-                typed.push_back(ch);
-                console_.WriteText(std::string_view(&ch, 1));
-            }
-            console_.WriteLineEnd();
-            return typed;
-        }
-    }
-    return ReadTypedLine(LineReader::Prompt::Plain);
-}
+std::optional<Cp437Text> WebPlatform::ReadLine() { return ReadTypedLine(LineReader::Prompt::Plain); }
 
 std::optional<Cp437Text> WebPlatform::ReadTypedLine(LineReader::Prompt prompt) {
     const int startRow = console_.CursorRow();
@@ -155,15 +140,11 @@ std::optional<Cp437Text> WebPlatform::ReadTypedLine(LineReader::Prompt prompt) {
     }
 }
 
+void WebPlatform::RememberPattern(const Cp437Text& line) { Remember(line); }
+
 std::optional<Cp437Text> WebPlatform::ReadPatternLine() {
     // the history as the page's storage holds it when the prompt first asks
     if (!history_) history_.emplace(std::make_unique<PageHistory>());
-    // a link's pattern is typed as it stands, and kept as a typed one is
-    if (start_.Active()) {
-        std::optional<Cp437Text> line = ReadLine();
-        if (line) Remember(*line);
-        return line;
-    }
     std::optional<Cp437Text> line = ReadTypedLine(LineReader::Prompt::Editable);
     if (line) Remember(*line);
     return line;
@@ -208,9 +189,6 @@ void WebPlatform::ShowEdited(int startRow, int startColumn, std::uint64_t startS
 }
 
 std::optional<std::uint8_t> WebPlatform::GetKey() {
-    if (start_.Active() && !inGraphics_) {
-        if (const std::optional<std::uint8_t> key = start_.KeyFor(CursorRowText())) return key;
-    }
     while (keys_.Empty()) WaitForKey(-1);
     return keys_.Pop();
 }

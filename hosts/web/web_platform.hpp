@@ -20,7 +20,6 @@
 #include "hosts/common/pause_state.hpp"
 #include "hosts/common/tone_renderer.hpp"
 #include "hosts/web/retrace_schedule.hpp"
-#include "hosts/web/start_link.hpp"
 #include "hosts/web/web_console.hpp"
 #include "hosts/web/web_keys.hpp"
 #include "platform/platform.hpp"
@@ -35,7 +34,9 @@ public:
     // A key pressed on the page (KeyboardEvent.key and its modifiers). True
     // when the page is to keep the browser from acting on it.
     bool KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat);
-    void SetStart(StartLink link) { start_ = StartScript(std::move(link)); }
+    // A pattern that was entered for the user (a start link's), added to the
+    // history as a typed one is.
+    void RememberPattern(const Cp437Text& line);
     // Test hooks: a key code typed at the start of a frame of the running
     // animation (frames count from 1, as in kivo-export); holding the picture
     // once frame `frame` has been presented, until released.
@@ -77,7 +78,6 @@ private:
     void ShowConsole();
     // Hands control to the browser until a key arrives or `ms` have passed.
     void WaitForKey(double ms);
-    std::string CursorRowText() const { return console_.Row(console_.CursorRow()); }
     void HoldWhilePaused();
     // A line typed at the console: the reader's, and the line editor's from
     // the first editing key on (the pattern prompt's).
@@ -91,7 +91,6 @@ private:
     WebConsole console_;
     std::uint32_t shownVersion_ = ~0u;
     KeyBuffer keys_;
-    StartScript start_;
     std::optional<PatternHistory> history_;  // read when the pattern prompt first asks
     bool inGraphics_ = false;
 

@@ -30,7 +30,9 @@ Outcome RunProgramWith(const std::string& typed, const ScriptedLines* lines) {
     int code = 0;
     if (lines) {
         ScriptedAnswers scripted(fake, *lines);
-        scripted.onPattern = [&](const Cp437Text& pattern) { run.remembered.push_back(pattern); };
+        scripted.onAnswer = [&](Question question, const Cp437Text& line) {
+            if (question == Question::Pattern) run.remembered.push_back(line);
+        };
         Program program(scripted);
         code = RunProgram(program);
     } else {
@@ -56,7 +58,9 @@ TEST(ScriptedAnswers, ShowTheScreenOfTheSameAnswersTyped) {
     // the pattern alone: the dialogs and the key wait are the user's
     ExpectSameAsTyped({"531", {}, {}, false}, "\r\r", "531\r\r\r");
     // everything given: the animation starts (and the input's end quits it)
-    ExpectSameAsTyped({"531", "5", "3", true}, "", "531\r5\r3\r\r");
+    ExpectSameAsTyped({"531", "3", "1", true}, "", "531\r3\r1\r\r");
+    // answers that bring the warning: the key that starts the display is the user's
+    ExpectSameAsTyped({"531", "5", "3", true}, "x", "531\r5\r3\rx");
     // only the left hand given: the ball count is typed
     ExpectSameAsTyped({"441", {}, "0", false}, "4\rx", "441\r4\r0\rx");
     // a refused ball count: its message, then the user answers both dialogs
@@ -70,11 +74,12 @@ TEST(ScriptedAnswers, ShowTheScreenOfTheSameAnswersTyped) {
     ExpectSameAsTyped({"", {}, {}, false}, "", "\r");
 }
 
-TEST(ScriptedAnswers, StartIsEnterAtTheKeyWaitOnly) {
-    // the blank after the answers reaches the animation: SPACE, back to the prompt
-    ExpectSameAsTyped({"3", {}, {}, true}, "\r\r ", "3\r\r\r\r ");
+TEST(ScriptedAnswers, StartTakesTheProposalsAndIsEnterAtTheKeyWait) {
+    // the blank typed reaches the animation: SPACE, back to the prompt
+    ExpectSameAsTyped({"3", {}, {}, true}, " ", "3\r\r\r\r ");
+    ExpectSameAsTyped({"531", {}, "0", true}, " ", "531\r\r0\r\r ");
     const ScriptedLines startLines{"3", {}, {}, true};
-    const Outcome run = RunProgramWith("\r\r ", &startLines);
+    const Outcome run = RunProgramWith(" ", &startLines);
     EXPECT_EQ(run.enterCount, 1);
     EXPECT_EQ(run.keysLeft, 0u);
 }

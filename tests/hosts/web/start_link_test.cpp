@@ -1,8 +1,13 @@
-// The shareable start: the address read, and each answer given only to its
-// own question.
+// The shareable start: the address read, and a run started from it showing
+// what the same answers typed show.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "frontend/menu.hpp"
 #include "hosts/web/start_link.hpp"
+#include "support/fake_platform.hpp"
 
 namespace kivo {
 namespace {
@@ -37,32 +42,62 @@ TEST(StartLink, TheAddressNamesThePatternAndTheAnswers) {
     EXPECT_EQ(ParseStartLink("#" + std::string(200, '3'), "").pattern.size(), 126u);
 }
 
-TEST(StartLink, EachAnswerGoesToItsOwnQuestion) {
-    StartScript script(StartLink{"531", std::nullopt, Cp437Text("1")});
-    EXPECT_TRUE(script.Active());
-    EXPECT_EQ(script.LineFor("KIVO-Siteswap :"), Cp437Text("531"));
-    EXPECT_EQ(script.LineFor("Number of balls (3) :"), Cp437Text(""));  // the proposal
-    EXPECT_EQ(script.LineFor("Balls in left hand (2) :"), Cp437Text("1"));
-    EXPECT_EQ(script.KeyFor("Press any key to display the pattern..."), std::optional<std::uint8_t>(13));
-    EXPECT_FALSE(script.Active());
-    EXPECT_EQ(script.LineFor("KIVO-Siteswap :"), std::nullopt);  // the next prompt is the user's
+// The screen, the exit code and the graphics-mode entries of a run of the
+// program with these keys typed, answered by the link first when one is given.
+struct Outcome {
+    std::string screen;
+    int exitCode;
+    int enterCount;
+};
+
+Outcome RunWith(const std::string& typed, const StartLink* link) {
+    test::FakePlatform fake;
+    fake.SetFile("font.dat", std::vector<std::uint8_t>(64000, 7));
+    fake.Type(typed);
+    fake.inputEnds = true;
+    ScriptedAnswers scripted(fake, link ? StartLines(*link) : ScriptedLines{});
+    Program program(scripted);
+    const int code = RunProgram(program);
+    return Outcome{fake.Screen(), code, fake.enterCount};
 }
 
-TEST(StartLink, ARefusedAnswerEndsTheScriptAtTheQuestionAskedAgain) {
-    // the ball count refused: the question comes again, the user answers it
-    StartScript balls(StartLink{"531", Cp437Text("99"), Cp437Text("1")});
-    EXPECT_EQ(balls.LineFor("KIVO-Siteswap :"), Cp437Text("531"));
-    EXPECT_EQ(balls.LineFor("Number of balls (3) :"), Cp437Text("99"));
-    EXPECT_EQ(balls.LineFor("Number of balls (3) :"), std::nullopt);
-    EXPECT_FALSE(balls.Active());
-    // a refused pattern: its key wait is the user's
-    StartScript pattern(StartLink{"53x", std::nullopt, std::nullopt});
-    EXPECT_EQ(pattern.LineFor("KIVO-Siteswap :"), Cp437Text("53x"));
-    EXPECT_EQ(pattern.KeyFor("Press any key to enter a new pattern..."), std::nullopt);
-    EXPECT_FALSE(pattern.Active());
-    // no pattern, no script
-    EXPECT_FALSE(StartScript(StartLink{}).Active());
-    EXPECT_FALSE(StartScript().Active());
+TEST(StartLink, ALinkShowsTheScreenOfItsAnswersTyped) {
+    struct Case {
+        StartLink link;
+        const char* thenTyped;  // what the user types after the link's answers
+        const char* allTyped;   // the same run typed from the start
+    };
+    const Case cases[] = {
+        // a dialog without a value keeps its proposal; the display starts at once
+        {{"531", std::nullopt, Cp437Text("1")}, "", "531\r\r1\r\r"},
+        {{"3", std::nullopt, std::nullopt}, " \r", "3\r\r\r\r \r"},  // the next prompt is the user's
+        // a refused ball count is asked again: the user answers it, the rest and the key
+        {{"531", Cp437Text("99"), Cp437Text("1")}, "3\r\rq", "531\r99\r3\r\rq"},
+        // a refused pattern: its key wait and the prompt after it are the user's
+        {{"53x", std::nullopt, std::nullopt}, "k\r", "53x\rk\r"},
+        // the warning that the pattern does not look right waits for the user's key
+        {{"531", Cp437Text("4"), std::nullopt}, "\r", "531\r4\r\r\r"},
+        {{"531", Cp437Text("5"), Cp437Text("3")}, "x", "531\r5\r3\rx"},
+        // no pattern, no answers
+        {{"", Cp437Text("3"), Cp437Text("1")}, "\r", "\r"},
+    };
+    for (const Case& c : cases) {
+        const Outcome linked = RunWith(c.thenTyped, &c.link);
+        const Outcome typed = RunWith(c.allTyped, nullptr);
+        EXPECT_EQ(linked.screen, typed.screen) << c.allTyped;
+        EXPECT_EQ(linked.exitCode, typed.exitCode) << c.allTyped;
+        EXPECT_EQ(linked.enterCount, typed.enterCount) << c.allTyped;
+    }
+}
+
+TEST(StartLink, TheWarningIsSeenBeforeTheDisplayStarts) {
+    // nothing typed: a link that brings the warning stops at the key wait
+    const StartLink link{"531", Cp437Text("4"), std::nullopt};
+    const Outcome run = RunWith("", &link);
+    EXPECT_EQ(run.enterCount, 0);
+    EXPECT_NE(run.screen.find("This pattern does not look right"), std::string::npos);
+    const StartLink plain{"531", std::nullopt, std::nullopt};
+    EXPECT_EQ(RunWith("", &plain).enterCount, 1);
 }
 
 }  // namespace
