@@ -5,6 +5,7 @@
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "pattern/siteswap_check.hpp"
+#include "pattern/siteswap_states.hpp"
 
 namespace kivo {
 
@@ -26,28 +27,74 @@ std::size_t Characters(std::string_view utf8) {
     return count;
 }
 
+// The state lines of a valid pattern: where its first throw is made from,
+// whether that is the ground state, and whether its walk is prime.
+void StateLines(std::string& out, const std::vector<int>& throws) {
+    const int balls = SiteswapBalls(throws);
+    const LandingState ground = GroundState(balls);
+    const LandingState first = StateBeforeFirstThrow(throws);
+    const std::string groundText = StateText(ground);
+    Line(out, "State : " + StateText(first));
+    if (first == ground) {
+        Line(out, "Ground state: it starts from the ground state " + groundText + ", the cascade's of " +
+                      Number(balls) + (balls == 1 ? " ball." : " balls."));
+    } else {
+        if (IsGroundPattern(throws)) {
+            Line(out, "Excited state: it does not start from the ground state " + groundText + "; its rotation " +
+                          ThrowText(Rotated(throws, ListedRotation(throws))) + " does.");
+        } else {
+            Line(out, "Excited state: no rotation of it starts from the ground state " + groundText + ".");
+        }
+        // a siteswap of b balls and throws to 9 has states of b balls within 9
+        // beats, all reached from each other by throws to 9
+        const std::vector<int> into = ShortestTransition(ground, first).value_or(std::vector<int>{});
+        const std::vector<int> back = ShortestTransition(first, ground).value_or(std::vector<int>{});
+        Line(out, "From the ground state into it : " + ThrowText(into));
+        Line(out, "From it back to the ground state : " + ThrowText(back));
+    }
+    if (const std::optional<RepeatedState> repeat = FirstRepeatedState(throws)) {
+        Line(out, "Not prime: it passes the state " + StateText(repeat->state) + " twice, before throws " +
+                      Number(static_cast<int>(repeat->firstThrow) + 1) + " and " +
+                      Number(static_cast<int>(repeat->secondThrow) + 1) + ".");
+    } else {
+        Line(out, "Prime: it passes no state twice.");
+    }
+}
+
 }  // namespace
 
-int RunCheck(std::string_view pattern, std::string& out) {
+std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why) {
     // the check judges the pattern given, not what is left of it: a pattern
     // longer than the prompt's line, or with characters that typing leaves
     // out (control codes, characters without a CP437 byte), is refused
     const std::size_t given = Characters(pattern);
     if (given > kLongestLine) {
-        Line(out, "kivo: --check: PATTERN has " + std::to_string(given) + " characters, more than the " +
-                      std::to_string(kLongestLine) + " the prompt takes");
-        return kCheckRefused;
+        why = "kivo: " + std::string(command) + ": PATTERN has " + std::to_string(given) +
+              " characters, more than the " + std::to_string(kLongestLine) + " the prompt takes";
+        return std::nullopt;
     }
     const Cp437Text typed = UpperPattern(TypedLine(pattern));
     if (typed.size() != given) {
-        Line(out, kInvalidCharacter);
+        why = kInvalidCharacter;
+        return std::nullopt;
+    }
+    const ScanRejection rejection = ScanPattern(typed).rejection;
+    if (rejection != ScanRejection::None) {
+        why = rejection == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow;
+        return std::nullopt;
+    }
+    return typed;
+}
+
+int RunCheck(std::string_view pattern, std::string& out) {
+    std::string why;
+    const std::optional<Cp437Text> read = ReadCheckedPattern(pattern, "--check", why);
+    if (!read) {
+        Line(out, why);
         return kCheckRefused;
     }
+    const Cp437Text& typed = *read;
     const SiteswapCheck check = CheckSiteswap(typed);
-    if (check.rejection != ScanRejection::None) {
-        Line(out, check.rejection == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
-        return kCheckRefused;
-    }
     Line(out, "Pattern : " + Cp437ToUtf8(typed));
     Line(out, "Number of balls : " + Number(check.ballCount));
     Line(out, "Balls in left hand : " + Number(check.split.leftBalls));
@@ -78,6 +125,7 @@ int RunCheck(std::string_view pattern, std::string& out) {
     switch (check.verdict) {
         case SiteswapVerdict::Valid:
             Line(out, "Valid: the throws of one period land in distinct beats.");
+            StateLines(out, PlainThrows(typed).value_or(std::vector<int>{}));
             return kCheckValid;
         case SiteswapVerdict::CannotJudge:
             Line(out, "Not judged: whether the throws land in distinct beats is not known.");

@@ -1,8 +1,11 @@
 // kivo --check PATTERN: the pattern check printed as plain text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.hpp"
 
 namespace kivo {
 
@@ -10,6 +13,12 @@ namespace kivo {
 inline constexpr int kCheckValid = 0;     // valid, or not judged (the text says which)
 inline constexpr int kCheckInvalid = 1;   // two throws land in one beat
 inline constexpr int kCheckRefused = 2;   // the prompt would refuse the pattern
+
+// The pattern (UTF-8) as the check takes it: as if typed at the prompt and
+// uppercased, refused (with the line that says why in `why`) where the prompt
+// would refuse it or where typing would leave part of it out. `command` names
+// the option in the line about a pattern too long.
+std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why);
 
 // Checks the pattern (UTF-8, taken as if typed at the prompt) and appends
 // the report to `out`; the exit code.

@@ -10,6 +10,9 @@ namespace kivo {
 const std::string_view kKivoUsage =
     "Usage: kivo [OPTION]... [PATTERN]\n"
     "       kivo --check PATTERN\n"
+    "       kivo --generate BALLS MAXTHROW PERIOD [FILTER]...\n"
+    "       kivo --transition FROM TO [--joined]\n"
+    "       kivo --list\n"
     "An interactive siteswap juggling animator. Type a pattern at the prompt,\n"
     "answer the two dialogs and watch two hands juggle it. Given a PATTERN, kivo\n"
     "answers the prompt with it as if it had been typed.\n"
@@ -31,6 +34,28 @@ const std::string_view kKivoUsage =
     "A refused pattern or answer shows the program's message and kivo goes on\n"
     "interactively. Without --window or --terminal the window is used where a\n"
     "display is reachable.\n"
+    "\n"
+    "Pattern tools (siteswaps of throws 0 to 9, one throw a beat):\n"
+    "  --check PATTERN    also gives the state before its first throw, whether it\n"
+    "                     starts from the ground state (and the throws into it and\n"
+    "                     back out where not) and whether it is prime\n"
+    "  --generate BALLS MAXTHROW PERIOD\n"
+    "                     every siteswap of BALLS balls, throws 0 to MAXTHROW (9 at\n"
+    "                     most) and PERIOD throws (1 to 126), one a line, each once\n"
+    "    --ground         only those that some rotation starts from the ground state\n"
+    "    --excited        only those that no rotation does\n"
+    "    --prime          only those whose walk passes no state twice\n"
+    "    --exclude DIGITS no throw of these heights\n"
+    "    --include THROWS only those holding THROWS in a row (in some rotation)\n"
+    "    --count          only how many there are\n"
+    "  --transition FROM TO\n"
+    "                     the fewest throws from FROM to TO and back, and a pattern\n"
+    "                     that juggles FROM twice, goes over, TO twice and back\n"
+    "    --joined         only that pattern, as in\n"
+    "                     kivo \"$(kivo --transition 3 51 --joined)\"\n"
+    "  --list             well-known patterns with their names, to type or to give\n"
+    "Examples: kivo --generate 3 5 3    kivo --generate 5 9 12 --prime --count\n"
+    "          kivo --check 51          kivo --transition 3 441\n"
     "\n"
     "At the pattern prompt:\n"
     "  Up, Down           earlier patterns (this run and earlier runs)\n"
@@ -55,6 +80,20 @@ const std::string_view kKivoUsage =
 
 namespace {
 
+// the pattern tools' options have long names only
+enum : int {
+    kGenerate = 256,
+    kGround,
+    kExcited,
+    kPrime,
+    kExclude,
+    kInclude,
+    kCount,
+    kTransition,
+    kJoined,
+    kList,
+};
+
 constexpr option kLongOptions[] = {
     {"balls", required_argument, nullptr, 'b'},
     {"left", required_argument, nullptr, 'l'},
@@ -66,6 +105,16 @@ constexpr option kLongOptions[] = {
     {"no-sound", no_argument, nullptr, 'n'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"generate", no_argument, nullptr, kGenerate},
+    {"ground", no_argument, nullptr, kGround},
+    {"excited", no_argument, nullptr, kExcited},
+    {"prime", no_argument, nullptr, kPrime},
+    {"exclude", required_argument, nullptr, kExclude},
+    {"include", required_argument, nullptr, kInclude},
+    {"count", no_argument, nullptr, kCount},
+    {"transition", no_argument, nullptr, kTransition},
+    {"joined", no_argument, nullptr, kJoined},
+    {"list", no_argument, nullptr, kList},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -78,6 +127,39 @@ constexpr const char* kShortOptions = "-:b:l:scwtfnhV";
 std::string Written(int argc, char* const* argv, int index) {
     if (index > 0 && index <= argc && argv[index - 1]) return argv[index - 1];
     return "?";
+}
+
+// The pattern tools: one command at a time, each with its own words and
+// options.
+bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& operands, std::string& error) {
+    const int commands = int{options.check} + int{options.generate} + int{options.transition} + int{options.list};
+    if (commands > 1) {
+        error = "--check, --generate, --transition and --list go one at a time";
+        return false;
+    }
+    if (options.filters.any() && !options.generate) {
+        error = "--ground, --excited, --prime, --exclude, --include and --count filter --generate";
+        return false;
+    }
+    if (options.joined && !options.transition) {
+        error = "--joined goes with --transition";
+        return false;
+    }
+    if (commands == 0 || options.check) return true;
+    const std::size_t wanted = options.generate ? 3 : options.transition ? 2 : 0;
+    if (operands.size() != wanted) {
+        error = options.generate ? "--generate needs BALLS MAXTHROW PERIOD"
+                : options.transition ? "--transition needs FROM and TO"
+                                     : "--list takes no PATTERN";
+        return false;
+    }
+    if (options.display != DisplayChoice::Automatic || options.fullScreen || !options.sound || options.balls ||
+        options.left || options.start) {
+        error = "the animation's options do not go with --generate, --transition or --list";
+        return false;
+    }
+    options.words = operands;
+    return true;
 }
 
 }  // namespace
@@ -103,6 +185,16 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case 'n': options.sound = false; break;
             case 'h': options.help = true; break;
             case 'V': options.version = true; break;
+            case kGenerate: options.generate = true; break;
+            case kGround: options.filters.ground = true; break;
+            case kExcited: options.filters.excited = true; break;
+            case kPrime: options.filters.prime = true; break;
+            case kExclude: options.filters.exclude = optarg; break;
+            case kInclude: options.filters.include = optarg; break;
+            case kCount: options.filters.count = true; break;
+            case kTransition: options.transition = true; break;
+            case kJoined: options.joined = true; break;
+            case kList: options.list = true; break;
             case ':': {
                 const std::string written = Written(argc, argv, optind);
                 error = "option '" + (written.rfind("--", 0) == 0 ? written : "-" + std::string(1, static_cast<char>(optopt))) +
@@ -125,6 +217,8 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     // the words after "--"
     for (int index = optind; index < argc; ++index) operands.emplace_back(argv[index]);
     if (options.help || options.version) return true;
+    if (!ParseToolOptions(options, operands, error)) return false;
+    if (options.generate || options.transition || options.list) return true;
     if (!operands.empty()) options.pattern = operands.front();
     if (operands.size() > 1) {
         error = "one PATTERN at most, not also '" + operands[1] + "'";

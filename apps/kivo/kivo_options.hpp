@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivo {
 
@@ -11,6 +12,17 @@ enum class DisplayChoice {
     Automatic,  // the window where a display is reachable, otherwise the terminal
     Window,
     Terminal,
+};
+
+// The filters of --generate, as given.
+struct GeneratorFilters {
+    bool ground = false;
+    bool excited = false;
+    bool prime = false;
+    bool count = false;
+    std::optional<std::string> exclude;
+    std::optional<std::string> include;
+    bool any() const { return ground || excited || prime || count || exclude || include; }
 };
 
 struct KivoOptions {
@@ -24,6 +36,14 @@ struct KivoOptions {
     bool help = false;
     bool version = false;
     bool check = false;                  // check PATTERN and print the result
+    // the pattern tools: --generate BALLS MAXTHROW PERIOD with its filters,
+    // --transition FROM TO, --list
+    bool generate = false;
+    bool transition = false;
+    bool list = false;
+    std::vector<std::string> words;      // what --generate and --transition take
+    GeneratorFilters filters;
+    bool joined = false;                 // --transition prints the joined pattern only
 };
 
 // The usage that --help prints (and a bad command line, on standard error).

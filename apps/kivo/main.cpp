@@ -5,9 +5,11 @@
 #include <string>
 
 #include "apps/kivo/check_command.hpp"
+#include "apps/kivo/generate_command.hpp"
 #include "hosts/desktop/host_platform.hpp"
 #include "apps/kivo/kivo_options.hpp"
 #include "apps/kivo/scripted_answers.hpp"
+#include "apps/kivo/transition_command.hpp"
 #include "hosts/common/answer_output.hpp"
 #include "frontend/menu.hpp"
 
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
     }
     if (options.help) return kivo::PrintAnswer("kivo", std::string(kivo::kKivoUsage), 0, 1);
     if (options.version) return kivo::PrintAnswer("kivo", kivo::KivoVersionText(), 0, 1);
+    if (options.generate) return kivo::RunGenerate(options.words, options.filters, stdout, stderr);
+    if (options.transition) {
+        std::string report, trouble;
+        const int code = kivo::RunTransition(options.words[0], options.words[1], options.joined, report, trouble);
+        if (!trouble.empty()) kivo::PrintAll(stderr, trouble);
+        return kivo::PrintAnswer("kivo", report, code, 1);
+    }
+    if (options.list) return kivo::PrintAnswer("kivo", kivo::NamedPatternList(), 0, 1);
     if (options.check) {
         std::string report;
         const int code = kivo::RunCheck(*options.pattern, report);

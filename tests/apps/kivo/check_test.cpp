@@ -1,9 +1,12 @@
 // kivo --check: the printed report and its exit code.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <optional>
 #include <string>
 
 #include "apps/kivo/check_command.hpp"
+#include "pattern/siteswap_states.hpp"
 
 namespace kivo {
 namespace {
@@ -20,7 +23,10 @@ TEST(CheckCommand, ReportsAndExitCodes) {
          "Balls in left hand : 2\n"
          "Balls in right hand : 1\n"
          "Beats in one period : 3\n"
-         "Valid: the throws of one period land in distinct beats.\n"},
+         "Valid: the throws of one period land in distinct beats.\n"
+         "State : 111\n"
+         "Ground state: it starts from the ground state 111, the cascade's of 3 balls.\n"
+         "Prime: it passes no state twice.\n"},
         {"543", kCheckInvalid,
          "Pattern : 543\n"
          "Number of balls : 4\n"
@@ -45,7 +51,10 @@ TEST(CheckCommand, ReportsAndExitCodes) {
          "Beats in one period : 2\n"
          "Assumed: !, M, O and T change where a ball flies, not when it lands.\n"
          "Assumed: S changes which hand throws, not when; which hand catches is not judged.\n"
-         "Valid: the throws of one period land in distinct beats.\n"},
+         "Valid: the throws of one period land in distinct beats.\n"
+         "State : 111\n"
+         "Ground state: it starts from the ground state 111, the cascade's of 3 balls.\n"
+         "Not prime: it passes the state 111 twice, before throws 1 and 2.\n"},
         {"3+3", kCheckValid,
          "Pattern : 3+3\n"
          "Number of balls : 3\n"
@@ -70,6 +79,79 @@ TEST(CheckCommand, ReportsAndExitCodes) {
         std::string out;
         EXPECT_EQ(RunCheck(c.pattern, out), c.code) << c.pattern;
         EXPECT_EQ(out, c.report) << c.pattern;
+    }
+}
+
+// The value after "WORDS : " on the report's line that begins with them.
+std::string After(const std::string& report, const std::string& words) {
+    const std::size_t at = report.find("\n" + words + " : ");
+    if (at == std::string::npos) return "(no line " + words + ")";
+    const std::size_t from = at + words.size() + 4;
+    return report.substr(from, report.find('\n', from) - from);
+}
+
+LandingState StateOf(const std::string& text) {
+    LandingState state = 0;
+    for (std::size_t bit = 0; bit < text.size(); ++bit) state |= LandingState{text[bit] == '1'} << bit;
+    return state;
+}
+
+std::optional<LandingState> Walk(LandingState from, const std::string& throws) {
+    std::optional<LandingState> at = from;
+    for (const char height : throws) {
+        if (at) at = ThrowFrom(*at, height - '0');
+    }
+    return at;
+}
+
+TEST(CheckCommand, StateLinesOfValidPatterns) {
+    const struct {
+        const char* pattern;
+        const char* state;
+        const char* groundLine;  // the start of the line
+        const char* primeLine;
+    } cases[] = {
+        {"51", "1101", "Excited state: no rotation of it starts from the ground state 111.",
+         "Prime: it passes no state twice."},
+        {"414", "1101", "Excited state: it does not start from the ground state 111; its rotation 441 does.",
+         "Prime: "},
+        {"441", "111", "Ground state: ", "Prime: "},
+        {"4413", "111", "Ground state: ", "Not prime: it passes the state 111 twice, before throws 1 and 4."},
+        {"6316131", "111", "Ground state: ", "Prime: "},
+        {"450", "1101", "Excited state: no rotation", "Prime: "},
+        {"S4.", "101", "Excited state: no rotation of it starts from the ground state 11.", "Prime: "},
+        {"0", "0", "Ground state: it starts from the ground state 0, the cascade's of 0 balls.", "Prime: "},
+        {"97531", "11111", "Ground state: ", "Prime: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string out;
+        ASSERT_EQ(RunCheck(c.pattern, out), kCheckValid);
+        EXPECT_EQ(After(out, "State"), c.state);
+        EXPECT_NE(out.find("\n" + std::string(c.groundLine)), std::string::npos) << out;
+        EXPECT_NE(out.find("\n" + std::string(c.primeLine)), std::string::npos) << out;
+        if (std::string(c.groundLine).rfind("Excited", 0) != 0) {
+            EXPECT_EQ(out.find("From the ground state"), std::string::npos) << out;
+            continue;
+        }
+        // the throws in and out walk from the cascade's state to the pattern's and back
+        const LandingState state = StateOf(c.state);
+        const LandingState ground = GroundState(std::popcount(state));
+        const std::string into = After(out, "From the ground state into it");
+        const std::string back = After(out, "From it back to the ground state");
+        EXPECT_EQ(Walk(ground, into), state) << into;
+        EXPECT_EQ(Walk(state, back), ground) << back;
+    }
+    // 51: one throw of 4 into it and a 2 back out
+    std::string out;
+    RunCheck("51", out);
+    EXPECT_EQ(After(out, "From the ground state into it"), "4");
+    EXPECT_EQ(After(out, "From it back to the ground state"), "2");
+    // no state lines where the beats are not judged or do not work out
+    for (const char* unjudged : {"3+3", "543"}) {
+        out.clear();
+        RunCheck(unjudged, out);
+        EXPECT_EQ(out.find("State :"), std::string::npos) << unjudged;
     }
 }
 

@@ -92,6 +92,50 @@ TEST(KivoOptions, BadLinesSayWhatIsWrong) {
     }
 }
 
+TEST(KivoOptions, ThePatternTools) {
+    Parsed p = Parse({"--generate", "3", "5", "3", "--prime", "--exclude", "0", "--include=44", "--count", "--ground"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.generate);
+    EXPECT_EQ(p.options.words, (std::vector<std::string>{"3", "5", "3"}));
+    EXPECT_FALSE(p.options.pattern);
+    EXPECT_TRUE(p.options.filters.prime && p.options.filters.count && p.options.filters.ground);
+    EXPECT_FALSE(p.options.filters.excited);
+    EXPECT_EQ(p.options.filters.exclude, "0");
+    EXPECT_EQ(p.options.filters.include, "44");
+
+    p = Parse({"3", "--joined", "51", "--transition"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_TRUE(p.options.transition && p.options.joined);
+    EXPECT_EQ(p.options.words, (std::vector<std::string>{"3", "51"}));
+    EXPECT_TRUE(Parse({"--list"}).options.list);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } refused[] = {
+        {{"--generate", "3", "5"}, "--generate needs BALLS MAXTHROW PERIOD"},
+        {{"--generate", "3", "5", "3", "4"}, "--generate needs BALLS MAXTHROW PERIOD"},
+        {{"--transition", "3"}, "--transition needs FROM and TO"},
+        {{"--list", "3"}, "--list takes no PATTERN"},
+        {{"--list", "--generate", "3", "5", "3"}, "--check, --generate, --transition and --list go one at a time"},
+        {{"--check", "3", "--list"}, "--check, --generate, --transition and --list go one at a time"},
+        {{"531", "--prime"}, "--ground, --excited, --prime, --exclude, --include and --count filter --generate"},
+        {{"--transition", "3", "51", "--count"},
+         "--ground, --excited, --prime, --exclude, --include and --count filter --generate"},
+        {{"--check", "531", "--joined"}, "--joined goes with --transition"},
+        {{"--list", "--window"}, "the animation's options do not go with --generate, --transition or --list"},
+        {{"--generate", "3", "5", "3", "--balls", "3"},
+         "the animation's options do not go with --generate, --transition or --list"},
+        {{"--generate", "3", "5", "3", "--exclude"}, "option '--exclude' needs a value"},
+        {{"--generate", "3", "5", "3", "--primes"}, "unknown option '--primes'"},
+    };
+    for (const auto& c : refused) {
+        const Parsed bad = Parse(c.args);
+        EXPECT_FALSE(bad.ok) << c.error;
+        EXPECT_EQ(bad.error, c.error);
+    }
+}
+
 TEST(KivoOptions, OptionsAfterThePatternAlsoUnderPosixlyCorrect) {
     // POSIXLY_CORRECT would end the options at PATTERN: the README's
     // "kivo 531 --balls 3 --left 2 --start" is read the same with it set
@@ -117,7 +161,8 @@ TEST(KivoOptions, OptionsAfterThePatternAlsoUnderPosixlyCorrect) {
 TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
     const std::string usage(kKivoUsage);
     for (const char* word : {"--balls", "--left", "--start", "--check", "--window", "--terminal", "--fullscreen",
-                             "--no-sound", "--help", "--version", "Up, Down", "F12, Pause", "Esc", "Alt+Enter"}) {
+                             "--no-sound", "--help", "--version", "--generate", "--ground", "--excited", "--prime",
+                             "--exclude", "--include", "--count", "--transition", "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     const std::string version = KivoVersionText();
