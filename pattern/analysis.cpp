@@ -1,5 +1,6 @@
 #include "pattern/analysis.hpp"
 
+#include "pattern/jugglers_notation.hpp"
 #include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 
@@ -150,6 +151,7 @@ double ComputeVScale(double maxHeight) {
 }
 
 bool PreparePattern(Program& program) {
+    if (program.notation == Notation::Standard) return PrepareNotationPattern(program);
     Platform& platform = program.platform;
     SimState& sim = program.sim;
     sim.presentDivisor = 2;

@@ -24,16 +24,6 @@ CatchColumn ColumnFor(const SimState& sim) {
     return {7, 7};
 }
 
-void FlightStep(Ball& ball) {
-    ball.x = ball.x + ball.vx;
-    ball.y = ball.y - ball.vy;
-    ball.vy = ball.vy - kGravity;
-    // the second test sees what the first left, so tiny speeds flip back
-    if (ball.vx > 0) ball.vx = ball.vx - kDrag;
-    if (ball.vx < 0) ball.vx = ball.vx + kDrag;
-    if (ball.y > kHandLevel) ball.y = kHandLevel;
-}
-
 void HandStep(SimState& sim, Ball& ball) {
     ball.inFlight = 0;
     if (sim.lastKey == kPassKey) {
@@ -51,6 +41,16 @@ void HandStep(SimState& sim, Ball& ball) {
 }
 
 }  // namespace
+
+void FlightStep(Ball& ball) {
+    ball.x = ball.x + ball.vx;
+    ball.y = ball.y - ball.vy;
+    ball.vy = ball.vy - kGravity;
+    // the second test sees what the first left, so tiny speeds flip back
+    if (ball.vx > 0) ball.vx = ball.vx - kDrag;
+    if (ball.vx < 0) ball.vx = ball.vx + kDrag;
+    if (ball.y > kHandLevel) ball.y = kHandLevel;
+}
 
 void MoveBall(Program& program, int i) {
     if (i < 1 || i > kBallTableSize) return;

@@ -8,6 +8,7 @@
 #include "platform/helpers.hpp"
 #include "sim/flight.hpp"
 #include "sim/launch.hpp"
+#include "sim/notation_play.hpp"
 
 namespace kivo {
 
@@ -60,7 +61,8 @@ void StartAnimation(Program& program) {
     PlaceBalls(program);
     program.frameBuffer = std::make_unique<FrameBuffer>();  // obtained cleared
     program.platform.EnterGraphicsMode();
-    PreRoll(program);
+    if (program.notation == Notation::Standard) StartNotationPlay(program);
+    else PreRoll(program);
 }
 
 bool RunFrame(Program& program) {
@@ -69,7 +71,8 @@ bool RunFrame(Program& program) {
     FrameBuffer& frame = *program.frameBuffer;
     const GlyphFont& font = *program.glyphFont;
 
-    BeatStep(program);
+    if (program.notation == Notation::Standard) NotationBeatStep(program);
+    else BeatStep(program);
 
     // the ticker's window is found once for the picture and the host
     const TickerWindow ticker = TickerWindowOf(program.pattern, sim.pos, sim.len);

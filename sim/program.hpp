@@ -10,6 +10,7 @@
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"
 #include "platform/platform.hpp"
+#include "sim/notation_play.hpp"
 #include "sim/sim_state.hpp"
 
 namespace kivo {
@@ -23,6 +24,8 @@ struct Program {
     Cp437Text pattern;                      // uppercased, 1-based in the rules
     std::unique_ptr<GlyphFont> glyphFont;   // held from start-up to the end
     std::unique_ptr<FrameBuffer> frameBuffer;  // held while an animation runs
+    Notation notation = Notation::Own;      // the language the prompt reads
+    NotationPlay notationPlay;              // the jugglers' notation's schedule
 };
 
 // The character of Pattern at the 1-based position; 0 outside 1..len.

@@ -142,6 +142,7 @@ int Run(int argc, char** argv) {
     setup.balls = options.balls;
     setup.left = options.left;
     setup.startKey = options.startKey;
+    setup.notation = options.notation;
     const std::string refusal = PrepareRecording(program, recorder, setup);
     if (!refusal.empty()) {
         std::cerr << refusal << '\n';

@@ -21,6 +21,10 @@ const std::string_view kUsage =
     "The dialogs (without them, the proposals, as if Enter had been pressed):\n"
     "      --balls N          number of balls, 0 to 20\n"
     "      --left N           balls in the left hand, 0 to the number of balls\n"
+    "Notation:\n"
+    "      --notation standard  PATTERN in the jugglers' notation: throws 0-9 and a-z,\n"
+    "                         pairs (4,2x)*, multiplexes [32]; it fixes the balls, so\n"
+    "                         --balls and --left do not go with it\n"
     "Length (animation time, at 70 shown pictures a second at the start speed):\n"
     "      --frames N         run N frames\n"
     "      --seconds S        run until the animation clock reaches S seconds (default 10)\n"
@@ -185,9 +189,9 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             name = std::string(arg.substr(0, 2));
             if (arg.size() > 2) value = std::string(arg.substr(2));
         }
-        static constexpr std::array<std::string_view, 13> kWithValue = {
+        static constexpr std::array<std::string_view, 14> kWithValue = {
             "-o",      "--output", "--png-dir",   "--trace", "--balls", "--left",   "--frames",
-            "--seconds", "--keys", "--start-key", "--scale", "--font", "--aspect"};
+            "--seconds", "--keys", "--start-key", "--scale", "--font", "--aspect", "--notation"};
         bool known = false;
         for (std::string_view option : kWithValue) known = known || name == option;
         if (!known) {
@@ -252,6 +256,12 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
                 return false;
             }
             options.scale = static_cast<int>(*scale);
+        } else if (name == "--notation") {
+            if (v != "standard" && v != "kivo") {
+                error = "--notation: " + Quoted(v) + " is neither standard nor kivo";
+                return false;
+            }
+            options.notation = v == "standard" ? Notation::Standard : Notation::Own;
         } else if (name == "--aspect") {
             if (v != "1:1" && v != "4:3") {
                 error = "--aspect: " + Quoted(v) + " is neither 1:1 nor 4:3";
@@ -262,6 +272,10 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
     }
     if (!havePattern) {
         error = "no pattern given";
+        return false;
+    }
+    if (options.notation == Notation::Standard && (options.balls || options.left)) {
+        error = "--balls and --left answer dialogs that the jugglers' notation does not ask";
         return false;
     }
     if (options.frames && options.seconds) {

@@ -23,6 +23,7 @@ struct ExportOptions {
     std::string pngDir;
     std::string tracePath;
     std::string fontPath;
+    Notation notation = Notation::Own;  // --notation standard: the jugglers' notation
     int scale = 2;
     bool windowAspect = false;  // --aspect 4:3
     bool help = false;

@@ -39,6 +39,7 @@ private:
 }  // namespace
 
 std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup) {
+    program.notation = setup.notation;
     // an absent answer is an empty line: the dialog keeps its proposal; a
     // refused one ends the script, and the recorder's input has ended
     ScriptedLines lines;
@@ -58,6 +59,7 @@ std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const
     Program asking(scripted);
     asking.sim = program.sim;
     asking.pattern = UpperPattern(setup.pattern);
+    asking.notation = setup.notation;
     bool accepted = false;
     try {
         accepted = PreparePattern(asking);
@@ -67,6 +69,7 @@ std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const
     }
     program.sim = asking.sim;
     program.pattern = asking.pattern;
+    program.notationPlay = asking.notationPlay;
     if (accepted) return {};
     const std::string since = recorder.console.substr(std::min(answerEnd, recorder.console.size()));
     return since.substr(0, since.find('\n'));

@@ -22,6 +22,7 @@ struct RecordingSetup {
     // 0 and a scan code for a key without a character (the scan code is then
     // read by the first frame's key poll).
     std::vector<std::uint8_t> startKey = {13};
+    Notation notation = Notation::Own;  // the language the pattern is read in
 };
 
 // Runs the program's own analysis and dialogs (PreparePattern) for the

@@ -1,0 +1,173 @@
+#include "sim/notation_play.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "gfx/scene.hpp"
+#include "platform/helpers.hpp"
+#include "sim/flight.hpp"
+#include "sim/launch.hpp"
+#include "sim/program.hpp"
+#include "sim/sequencer.hpp"
+
+namespace kivo {
+
+namespace {
+
+// Where a thrown ball comes down, from the centre: a crossing throw lands
+// outside the catching hand's column, as the cascade's odd throws do, a throw
+// back to the same hand a little outside its own.
+constexpr double kCrossingLanding = 20;
+constexpr double kSelfLanding = 11;
+constexpr double kLaunchY = -1;  // the height a throw leaves from, as LaunchThrow's
+constexpr double kMostDrift = 4;  // well beyond any sideways speed a throw needs
+
+// Frames a throw is in the air: its weight in beats, less the quarter beat
+// the catching hand holds it before throwing it again.
+int FlightFrames(int weight, int beatFrames) { return weight * beatFrames - beatFrames / 4; }
+
+int BallsInPlay(const SimState& sim) { return std::min<int>(sim.ballCount, kBallTableSize); }
+
+// The steps from the launch until the ball is below hand level, and where it is then.
+std::pair<int, double> Landing(Ball ball, int mostSteps) {
+    for (int step = 1; step <= mostSteps; ++step) {
+        FlightStep(ball);
+        if (ball.y > 0) return {step, ball.x};
+    }
+    return {mostSteps + 1, ball.x};
+}
+
+// The sideways speed with which the ball, launched with vy from x, comes down
+// at the landing x after `frames` flight steps. The flight's drag makes the
+// distance grow with the speed, so halving the range finds it.
+double DriftToward(double x, double vy, int frames, double landingX) {
+    double low = -kMostDrift;
+    double high = kMostDrift;
+    for (int round = 0; round < 60; ++round) {
+        const double middle = (low + high) / 2;
+        Ball ball;
+        ball.x = x;
+        ball.y = kLaunchY;
+        ball.vy = vy;
+        ball.vx = middle;
+        ball.inFlight = 1;
+        const double reached = Landing(ball, frames).second;
+        if (reached < landingX) low = middle;
+        else high = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The ball that the hand throws now: one it caught that is due at this
+// beat, or else one still waiting where it started.
+int TakeBall(const Program& program, std::uint8_t hand) {
+    const NotationPlay& play = program.notationPlay;
+    const int count = BallsInPlay(program.sim);
+    for (int i = 1; i <= count; ++i) {
+        if (play.thrown[static_cast<std::size_t>(i)] && play.dueBeat[static_cast<std::size_t>(i)] == play.beat &&
+            play.dueHand[static_cast<std::size_t>(i)] == hand)
+            return i;
+    }
+    // PlaceBalls puts balls 1 to leftBalls into the left hand, the rest into the right
+    for (int i = 1; i <= count; ++i) {
+        const std::uint8_t startHand = i <= program.sim.leftBalls ? 0 : 1;
+        if (!play.thrown[static_cast<std::size_t>(i)] && startHand == hand) return i;
+    }
+    return 0;
+}
+
+void LaunchBall(Program& program, int i, const NotationThrow& thrown) {
+    SimState& sim = program.sim;
+    Ball& ball = program.balls[i];
+    const int beatFrames = BeatFrames(sim);
+    const int frames = FlightFrames(thrown.weight, beatFrames);
+    const double height = NotationThrowHeight(thrown.weight, beatFrames);
+    if (BallVisible(sim.visibleBalls, i) && sim.soundOn == 1) {
+        program.platform.StartTone(static_cast<std::uint16_t>(std::clamp(RoundHalfAway(height) * 200, 0, 65535)));
+        program.platform.PauseMs(10);
+        program.platform.StopTone();
+    }
+    const double side = thrown.catchHand == 0 ? -1 : 1;
+    const double landingX = side * (thrown.catchHand != thrown.hand ? kCrossingLanding : kSelfLanding);
+    ball.vy = height * 0.2;
+    ball.vx = DriftToward(ball.x, ball.vy, frames, landingX);
+    ball.y = kLaunchY;
+    ball.inFlight = 1;
+}
+
+}  // namespace
+
+NotationStart StartingBalls(const NotationPlan& plan) {
+    NotationStart start;
+    if (plan.beats.empty()) return start;
+    // balls caught and not yet thrown again, by the beat and hand they are due at
+    std::map<std::pair<std::int64_t, std::uint8_t>, int> due;
+    int fresh[2] = {0, 0};
+    // from the beat of the highest throw on, every throw finds a ball it caught
+    const std::int64_t lastBeat = static_cast<std::int64_t>(plan.beats.size()) + plan.maxWeight;
+    for (std::int64_t beat = 0; beat <= lastBeat; ++beat) {
+        const NotationBeat& now = plan.beats[static_cast<std::size_t>(beat) % plan.beats.size()];
+        for (const NotationThrow& thrown : now.throws) {
+            int& caught = due[{beat, thrown.hand}];
+            if (caught > 0) --caught;
+            else ++fresh[thrown.hand];
+            ++due[{beat + thrown.weight, thrown.catchHand}];
+        }
+    }
+    start.ballCount = fresh[0] + fresh[1];
+    start.leftBalls = fresh[0];
+    return start;
+}
+
+int BeatFrames(const SimState& sim) { return static_cast<int>(std::floor(BeatThreshold(sim))) + 1; }
+
+double NotationThrowHeight(int weight, int beatFrames) {
+    // After k flight steps from the launch height a ball launched at v is at
+    // -1 - k v + 0.005 k (k - 1): it is first below hand level after T steps
+    // for v from 0.005 (T - 2) - 1 / (T - 1) to just under 0.005 (T - 1) - 1 / T.
+    // The middle of that range is far from both ends for rounding to matter.
+    const double t = std::max(FlightFrames(weight, beatFrames), 20);
+    const double lowest = 0.005 * (t - 2) - 1 / (t - 1);
+    const double highest = 0.005 * (t - 1) - 1 / t;
+    return (lowest + highest) / 2 / 0.2;
+}
+
+void StartNotationPlay(Program& program) {
+    NotationPlay& play = program.notationPlay;
+    play.beat = 0;
+    play.dueBeat.fill(-1);
+    play.dueHand.fill(0);
+    play.thrown.fill(false);
+    SimState& sim = program.sim;
+    sim.modifierSet.Clear();
+    // before the first beat the ticker lowers the cycle's last, as played last
+    sim.pos = 1;
+    if (sim.len > 0 && !play.plan.beats.empty()) sim.pos = play.plan.beats.back().textPos % sim.len + 1;
+}
+
+void NotationBeatStep(Program& program) {
+    SimState& sim = program.sim;
+    NotationPlay& play = program.notationPlay;
+    ++sim.tick;
+    if (!(sim.tick > BeatThreshold(sim))) return;
+    sim.tick = 0;
+    if (play.plan.beats.empty()) return;
+
+    const NotationBeat& beat = play.plan.beats[static_cast<std::size_t>(play.beat % static_cast<std::int64_t>(
+                                                                            play.plan.beats.size()))];
+    for (const NotationThrow& thrown : beat.throws) {
+        const int i = TakeBall(program, thrown.hand);
+        if (i == 0) continue;  // a valid pattern always has one
+        LaunchBall(program, i, thrown);
+        play.thrown[static_cast<std::size_t>(i)] = true;
+        play.dueBeat[static_cast<std::size_t>(i)] = play.beat + thrown.weight;
+        play.dueHand[static_cast<std::size_t>(i)] = thrown.catchHand;
+    }
+    if (!beat.throws.empty()) sim.hand = beat.throws.front().hand;
+    if (sim.len > 0) sim.pos = beat.textPos % sim.len + 1;
+    ++play.beat;
+}
+
+}  // namespace kivo
