@@ -1,5 +1,6 @@
 #include "pattern/jugglers_notation.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -203,14 +204,19 @@ std::optional<std::string> FirstClash(const NotationPlan& plan) {
             std::size_t throws = 0;
             for (const NotationThrow& thrown : beatAt(landing).throws) throws += thrown.hand == hand ? 1 : 0;
             if (from.size() <= throws) continue;
+            // the beats they were thrown at, each once (a multiplex throws several)
+            std::vector<std::int64_t> at;
+            for (std::int64_t beat : from)
+                if (at.empty() || at.back() != beat) at.push_back(beat);
             std::string beats;
-            for (std::size_t k = 0; k < from.size(); ++k) {
-                if (k > 0) beats += k + 1 == from.size() ? " and " : ", ";
-                beats += std::to_string(from[k] + 1);
+            for (std::size_t k = 0; k < at.size(); ++k) {
+                if (k > 0) beats += k + 1 == at.size() ? " and " : ", ";
+                beats += std::to_string(at[k] + 1);
             }
             return "Not valid: at beat " + std::to_string(landing + 1) + " the " + HandName(hand) + " hand catches " +
-                   Balls(from.size()) + " (thrown at beat" + (from.size() == 1 ? " " : "s ") + beats + ") and throws " +
-                   (throws == 0 ? std::string("none") : std::to_string(throws)) + ".";
+                   Balls(from.size()) + " and throws " + (throws == 0 ? std::string("none") : std::to_string(throws)) +
+                   ".\n" + (from.size() == 1 ? "It was" : "They were") + " thrown at beat" + (at.size() == 1 ? " " : "s ") +
+                   beats + ".";
         }
     }
     return std::nullopt;
@@ -284,7 +290,11 @@ bool PrepareNotationPattern(Program& program) {
 
     const NotationReading reading = ReadNotation(program.pattern);
     if (reading.verdict != NotationVerdict::Valid) {
-        WriteLine(platform, reading.message);
+        for (std::size_t start = 0; start <= reading.message.size();) {
+            const std::size_t end = std::min(reading.message.find('\n', start), reading.message.size());
+            WriteLine(platform, std::string_view(reading.message).substr(start, end - start));
+            start = end + 1;
+        }
         platform.WriteLineEnd();
         WriteLine(platform, "Press any key to enter a new pattern...");
         WaitKey(platform);

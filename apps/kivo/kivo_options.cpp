@@ -29,6 +29,8 @@ const std::string_view kKivoUsage =
     "  -t, --terminal     show the animation in the terminal itself\n"
     "  -f, --fullscreen   start the window full screen\n"
     "  -n, --no-sound     no throw tones\n"
+    "      --notation standard  read patterns (the prompt's, PATTERN, --check's) in\n"
+    "                     the jugglers' notation instead of KIVO's own (below)\n"
     "  -h, --help         print this help and exit\n"
     "  -V, --version      print the version and the libraries' versions and exit\n"
     "A refused pattern or answer shows the program's message and kivo goes on\n"
@@ -75,6 +77,15 @@ const std::string_view kKivoUsage =
     "  Esc                quit (closing the window does the same)\n"
     "  Alt+Enter          full screen on or off (in the window)\n"
     "\n"
+    "The jugglers' notation (--notation standard):\n"
+    "  0-9, a-z           throws of weight 0 to 35 (a is 10; either case)\n"
+    "  (4,2x)             both hands throw at once; x makes a throw cross\n"
+    "  *                  at the end: the pairs again with the hands swapped\n"
+    "  [32]               several balls thrown together by one hand\n"
+    "  It fixes the balls and where they start, so the dialogs are not asked.\n"
+    "  Examples: kivo --notation standard '(4,2x)*'   (the box)\n"
+    "            kivo --notation standard b97531      kivo --notation standard [32]1\n"
+    "\n"
     "The pattern history is kept in $XDG_STATE_HOME/kivo/history\n"
     "(~/.local/state/kivo/history by default).\n";
 
@@ -92,6 +103,7 @@ enum : int {
     kTransition,
     kJoined,
     kList,
+    kNotationOption,
 };
 
 constexpr option kLongOptions[] = {
@@ -115,6 +127,7 @@ constexpr option kLongOptions[] = {
     {"transition", no_argument, nullptr, kTransition},
     {"joined", no_argument, nullptr, kJoined},
     {"list", no_argument, nullptr, kList},
+    {"notation", required_argument, nullptr, kNotationOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -195,6 +208,15 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case kTransition: options.transition = true; break;
             case kJoined: options.joined = true; break;
             case kList: options.list = true; break;
+            case kNotationOption: {
+                const std::string_view value = optarg;
+                if (value != "standard" && value != "kivo") {
+                    error = "--notation: '" + std::string(value) + "' is neither standard nor kivo";
+                    return false;
+                }
+                options.standardNotation = value == "standard";
+                break;
+            }
             case ':': {
                 const std::string written = Written(argc, argv, optind);
                 error = "option '" + (written.rfind("--", 0) == 0 ? written : "-" + std::string(1, static_cast<char>(optopt))) +
@@ -222,6 +244,10 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     if (!operands.empty()) options.pattern = operands.front();
     if (operands.size() > 1) {
         error = "one PATTERN at most, not also '" + operands[1] + "'";
+        return false;
+    }
+    if (options.standardNotation && (options.balls || options.left)) {
+        error = "--balls and --left answer dialogs that the jugglers' notation does not ask";
         return false;
     }
     if (options.check) {

@@ -8,6 +8,7 @@
 #include "apps/kivo/generate_command.hpp"
 #include "hosts/desktop/host_platform.hpp"
 #include "apps/kivo/kivo_options.hpp"
+#include "apps/kivo/notation_check.hpp"
 #include "apps/kivo/scripted_answers.hpp"
 #include "apps/kivo/transition_command.hpp"
 #include "hosts/common/answer_output.hpp"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
     if (options.list) return kivo::PrintAnswer("kivo", kivo::NamedPatternList(), 0, 1);
     if (options.check) {
         std::string report;
-        const int code = kivo::RunCheck(*options.pattern, report);
+        const int code = options.standardNotation ? kivo::RunNotationCheck(*options.pattern, report)
+                                                  : kivo::RunCheck(*options.pattern, report);
         // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
         return kivo::PrintAnswer("kivo", report, code, kivo::kCheckRefused);
     }
@@ -71,5 +73,6 @@ int main(int argc, char** argv) {
         if (question == kivo::Question::Pattern) host->RememberPattern(line);
     };
     kivo::Program program(platform);
+    if (options.standardNotation) program.notation = kivo::Notation::Standard;
     return kivo::RunProgram(program);
 }

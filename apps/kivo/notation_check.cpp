@@ -1,0 +1,45 @@
+#include "apps/kivo/notation_check.hpp"
+
+#include "apps/kivo/check_command.hpp"
+#include "pattern/analysis.hpp"
+#include "pattern/jugglers_notation.hpp"
+
+namespace kivo {
+
+namespace {
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += '\n';
+}
+
+}  // namespace
+
+int RunNotationCheck(std::string_view pattern, std::string& out) {
+    if (pattern.size() > kLongestLine) {
+        Line(out, "kivo: --check: PATTERN has " + std::to_string(pattern.size()) + " characters, more than the " +
+                      std::to_string(kLongestLine) + " the prompt takes");
+        return kCheckRefused;
+    }
+    // the notation is ASCII: any other byte is refused by the reader as it stands
+    const NotationReading reading = ReadNotation(pattern);
+    if (reading.verdict == NotationVerdict::Unreadable || reading.verdict == NotationVerdict::NoThrow ||
+        reading.verdict == NotationVerdict::TooManyBalls) {
+        Line(out, reading.message);
+        return kCheckRefused;
+    }
+    Line(out, "Pattern : " + reading.shown);
+    if (reading.verdict == NotationVerdict::Invalid) {
+        Line(out, "Beats in one period : " + std::to_string(reading.beats));
+        Line(out, reading.message);
+        return kCheckInvalid;
+    }
+    Line(out, std::string(kBallCountQuestion) + " : " + std::to_string(reading.ballCount));
+    Line(out, std::string(kLeftHandQuestion) + " : " + std::to_string(reading.leftBalls));
+    Line(out, "Balls in right hand : " + std::to_string(reading.ballCount - reading.leftBalls));
+    Line(out, "Beats in one period : " + std::to_string(reading.beats));
+    Line(out, "Valid: at every beat each hand catches as many balls as it throws.");
+    return kCheckValid;
+}
+
+}  // namespace kivo

@@ -1,0 +1,102 @@
+// kivo with --notation standard: the option, the check's report and exit
+// codes, and the examples that --help, the README and the man page give.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/kivo/check_command.hpp"
+#include "apps/kivo/kivo_options.hpp"
+#include "apps/kivo/notation_check.hpp"
+
+namespace kivo {
+namespace {
+
+bool Parse(std::vector<std::string> args, KivoOptions& options, std::string& error) {
+    args.insert(args.begin(), "kivo");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return ParseKivoOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+TEST(NotationOption, ChoosesTheNotationAndRefusesTheDialogsAnswers) {
+    KivoOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--notation", "standard", "(4,2x)*", "--start"}, options, error)) << error;
+    EXPECT_TRUE(options.standardNotation);
+    ASSERT_TRUE(Parse({"--notation=kivo", "531"}, options, error)) << error;
+    EXPECT_FALSE(options.standardNotation);
+    ASSERT_TRUE(Parse({"531"}, options, error));
+    EXPECT_FALSE(options.standardNotation);
+
+    EXPECT_FALSE(Parse({"--notation", "siteswap"}, options, error));
+    EXPECT_EQ(error, "--notation: 'siteswap' is neither standard nor kivo");
+    EXPECT_FALSE(Parse({"--notation", "standard", "531", "--balls", "3"}, options, error));
+    EXPECT_EQ(error, "--balls and --left answer dialogs that the jugglers' notation does not ask");
+    EXPECT_FALSE(Parse({"--notation"}, options, error));
+    EXPECT_EQ(error, "option '--notation' needs a value");
+}
+
+TEST(NotationCheck, ReportsAndExitCodes) {
+    struct Case {
+        std::string pattern;
+        int code;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"(4,2X)*", kCheckValid,
+         "Pattern : (4,2x)*\nNumber of balls : 3\nBalls in left hand : 1\nBalls in right hand : 2\n"
+         "Beats in one period : 4\nValid: at every beat each hand catches as many balls as it throws.\n"},
+        {"543", kCheckInvalid,
+         "Pattern : 543\nBeats in one period : 3\n"
+         "Not valid: at beat 6 the right hand catches 3 balls and throws 1.\nThey were thrown at beats 1, 2 and 3.\n"},
+        {"5x1", kCheckRefused, "x marks a crossing throw in a pair (a,b); it is no throw (character 2).\n"},
+        {"53\xc3\xa9", kCheckRefused, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 3).\n"},
+        {"l", kCheckRefused, "A pattern of 21 balls is more than the 20 that can be shown.\n"},
+        {std::string(127, '3'), kCheckRefused,
+         "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string report;
+        EXPECT_EQ(RunNotationCheck(c.pattern, report), c.code);
+        EXPECT_EQ(report, c.report);
+    }
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every "kivo --notation standard PATTERN" that the help texts show is a valid pattern.
+TEST(NotationCheck, TheExamplesOfTheHelpTextsAreValid) {
+    const std::regex example(R"(kivo (?:\\?-){2}notation standard (?:(?:\\?-){2}check )?('[^']+'|[^ '\n\\]+))");
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"--help", std::string(kKivoUsage)},
+        {"README.md", Read(std::string(KIVO_SOURCE_DIR) + "/README.md")},
+        {"kivo.1", Read(std::string(KIVO_SOURCE_DIR) + "/docs/man/kivo.1")},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        int examples = 0;
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), example); match != std::sregex_iterator();
+             ++match) {
+            std::string pattern = (*match)[1];
+            if (pattern.front() == '\'') pattern = pattern.substr(1, pattern.size() - 2);
+            std::string report;
+            EXPECT_EQ(RunNotationCheck(pattern, report), kCheckValid) << pattern << ": " << report;
+            ++examples;
+        }
+        EXPECT_GE(examples, 3) << "the notation's examples are missing";
+    }
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,97 @@
+// The jugglers' notation's reader: what it accepts and the balls it fixes,
+// and what it refuses with which line.
+#include <gtest/gtest.h>
+
+#include "pattern/jugglers_notation.hpp"
+
+namespace kivo {
+namespace {
+
+TEST(JugglersNotation, AcceptedPatternsFixTheBallsAndWhereTheyStart) {
+    struct Case {
+        std::string typed;
+        std::string shown;
+        int balls;
+        int left;  // the hand that throws first starts with the balls it throws before it catches one
+        int beats;
+        bool synchronous;
+    };
+    const std::vector<Case> cases = {
+        {"3", "3", 3, 2, 1, false},
+        {"B97531", "b97531", 6, 3, 6, false},
+        {"a4", "a4", 7, 5, 2, false},
+        {"(4,4)", "(4,4)", 4, 2, 2, true},
+        {"(4,2X)*", "(4,2x)*", 3, 1, 4, true},
+        {"(6x,4)*", "(6x,4)*", 5, 3, 4, true},
+        {"(4,2x)(2x,4)", "(4,2x)(2x,4)", 3, 1, 4, true},
+        {" [ 3 2 ] 1 ", " [ 3 2 ] 1 ", 3, 2, 2, false},
+        {"[43]14", "[43]14", 4, 2, 3, false},
+        {"([4x2],2x)", "([4x2],2x)", 4, 2, 2, true},
+        {"0", "0", 0, 0, 1, false},
+        {"k", "k", 20, 10, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const NotationReading reading = ReadNotation(c.typed);
+        EXPECT_EQ(reading.verdict, NotationVerdict::Valid) << reading.message;
+        EXPECT_EQ(reading.shown, c.shown);
+        EXPECT_EQ(reading.ballCount, c.balls);
+        EXPECT_EQ(reading.leftBalls, c.left);
+        EXPECT_EQ(reading.beats, c.beats);
+        EXPECT_EQ(reading.synchronous, c.synchronous);
+        // the balls that start in the hands are the balls of the pattern
+        EXPECT_EQ(StartingBalls(reading.plan).ballCount, c.balls);
+    }
+}
+
+TEST(JugglersNotation, RefusedPatternsSayWhyAndWhere) {
+    struct Case {
+        std::string typed;
+        NotationVerdict verdict;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"53!", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 3)."},
+        {"5\xe5", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 2)."},
+        {"5x1", NotationVerdict::Unreadable, "x marks a crossing throw in a pair (a,b); it is no throw (character 2)."},
+        {"x", NotationVerdict::Unreadable, "x marks a crossing throw in a pair (a,b); it is no throw (character 1)."},
+        {"(x4,4)", NotationVerdict::Unreadable, "x follows a throw in a pair and makes it cross (character 2)."},
+        {"(4,4", NotationVerdict::Unreadable, "A pair is two throws in brackets: (4,2x) (character 5)."},
+        {"(4 4)", NotationVerdict::Unreadable, "A pair is two throws in brackets: (4,2x) (character 4)."},
+        {"(4,)", NotationVerdict::Unreadable, "A pair is two throws in brackets: (4,2x) (character 4)."},
+        {"(4,4)3", NotationVerdict::Unreadable, "A pattern is either throws or pairs (a,b), not both (character 6)."},
+        {"3(4,4)", NotationVerdict::Unreadable, "A pattern is either throws or pairs (a,b), not both (character 2)."},
+        {"3*", NotationVerdict::Unreadable,
+         "* repeats the pairs before it with the hands swapped; it follows a pair (character 2)."},
+        {"(4,2x)*(4,4)", NotationVerdict::Unreadable,
+         "* repeats the pairs before it with the hands swapped; it comes last (character 8)."},
+        {"[32", NotationVerdict::Unreadable, "A multiplex [32] is closed with ] (character 1)."},
+        {"[]1", NotationVerdict::Unreadable, "A multiplex [32] holds at least one throw (character 1)."},
+        {"[3[2]]", NotationVerdict::Unreadable, "A multiplex [32] holds throws only (character 3)."},
+        {"]", NotationVerdict::Unreadable, "A throw is missing here (character 1)."},
+        {"   ", NotationVerdict::NoThrow, "A pattern has to contain at least ONE throw."},
+        {"543", NotationVerdict::Invalid,
+         "Not valid: at beat 6 the right hand catches 3 balls and throws 1.\n"
+         "They were thrown at beats 1, 2 and 3."},
+        {"[33]1", NotationVerdict::Invalid,
+         "Not valid: at beat 4 the right hand catches 2 balls and throws 1.\n"
+         "They were thrown at beat 1."},
+        // an odd throw in a pair lands between the pairs
+        {"(3,3)", NotationVerdict::Invalid,
+         "Not valid: at beat 4 the left hand catches 1 ball and throws none.\n"
+         "It was thrown at beat 1."},
+        {"(4x,4)", NotationVerdict::Invalid,
+         "Not valid: at beat 5 the right hand catches 2 balls and throws 1.\n"
+         "They were thrown at beat 1."},
+        {"l", NotationVerdict::TooManyBalls, "A pattern of 21 balls is more than the 20 that can be shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const NotationReading reading = ReadNotation(c.typed);
+        EXPECT_EQ(reading.verdict, c.verdict);
+        EXPECT_EQ(reading.message, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace kivo
