@@ -230,8 +230,8 @@ Cp437Text LowerCase(std::string_view text) {
     return lower;
 }
 
-std::uint8_t WaitKey(Platform& platform) {
-    std::optional<std::uint8_t> key = platform.GetKey();
+std::uint8_t WaitKey(Platform& platform, Question question) {
+    std::optional<std::uint8_t> key = platform.GetKeyFor(question);
     if (!key) ExitProgram(0);
     return *key;
 }
@@ -297,7 +297,7 @@ bool PrepareNotationPattern(Program& program) {
         }
         platform.WriteLineEnd();
         WriteLine(platform, "Press any key to enter a new pattern...");
-        WaitKey(platform);
+        WaitKey(platform, Question::NewPatternKey);
         return false;
     }
     program.pattern = reading.shown;
@@ -314,7 +314,7 @@ bool PrepareNotationPattern(Program& program) {
 
     platform.WriteLineEnd();
     platform.WriteText(kStartWait);
-    sim.lastKey = WaitKey(platform);
+    sim.lastKey = WaitKey(platform, Question::DisplayKey);
     return true;
 }
 
