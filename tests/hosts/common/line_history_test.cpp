@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,95 @@ TEST_F(HistoryFile, AFileThatCannotBeReadIsNotReplaced) {
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
+}
+
+TEST_F(HistoryFile, RunsAtOnceKeepEveryonesPatterns) {
+    // runs that press Enter together: each reads, changes and replaces the
+    // file, and none may replace it with a text that misses another's pattern
+    constexpr int kRuns = 8;
+    constexpr int kEach = 25;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            (void)!read(go[0], &byte, 1);  // all start at once
+            PatternHistory history(path_);
+            for (int i = 0; i < kEach; ++i) history.Add(std::to_string(run) + "-" + std::to_string(i));
+            _exit(0);
+        }
+        runs.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);  // the end of the pipe lets them all go
+    for (const pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<Cp437Text> kept = ParseHistory(Read());
+    const std::set<Cp437Text> all(kept.begin(), kept.end());
+    EXPECT_EQ(kept.size(), static_cast<std::size_t>(kRuns * kEach));
+    for (int run = 0; run < kRuns; ++run)
+        for (int i = 0; i < kEach; ++i) EXPECT_TRUE(all.count(std::to_string(run) + "-" + std::to_string(i))) << run << "-" << i;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
+}
+
+TEST_F(HistoryFile, ALinkIsFollowedAndItsTargetReplacedInItsFolder) {
+    // a history kept elsewhere (a folder of the user's own files) behind a link
+    ASSERT_EQ(std::system(("mkdir -p '" + top_ + "/state/kivo' '" + top_ + "/own'").c_str()), 0);
+    const struct {
+        const char* to;        // what the link names
+        const char* before;    // the target's text, nullptr where it is not there
+        const char* after;
+    } cases[] = {
+        {"../../own/history", "441\n", "441\n531\n"},  // relative to the link's folder
+        {"OWN/fresh", nullptr, "531\n"},               // a link to a file not there yet
+    };
+    for (const auto& c : cases) {
+        std::string to = c.to;
+        if (to.rfind("OWN/", 0) == 0) to = top_ + "/own/" + to.substr(4);
+        const std::string target = to[0] == '/' ? to : top_ + "/own/history";
+        ASSERT_EQ(std::system(("rm -f '" + path_ + "' '" + top_ + "/own/'*").c_str()), 0);
+        ASSERT_EQ(symlink(to.c_str(), path_.c_str()), 0);
+        if (c.before) std::ofstream(target, std::ios::binary) << c.before;
+        {
+            PatternHistory history(path_);
+            EXPECT_EQ(history.Entries().size(), c.before ? 1u : 0u) << c.to;
+            history.Add("531");
+        }
+        struct stat info {};
+        ASSERT_EQ(lstat(path_.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.to;
+        std::ifstream in(target, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), c.after) << c.to;
+        // nothing left beside the target
+        EXPECT_EQ(std::system(("test $(ls -A '" + top_ + "/own' | wc -l) -eq 1").c_str()), 0) << c.to;
+    }
+}
+
+TEST_F(HistoryFile, AFileOverAMebibyteKeepsItsNewestLines) {
+    // 300,000 lines of 7 bytes: twice what is read of a file
+    ASSERT_EQ(std::system(("mkdir -p '" + top_ + "/state/kivo'").c_str()), 0);
+    {
+        std::ofstream out(path_, std::ios::binary);
+        for (int i = 0; i < 300000; ++i) out << 100000 + i << '\n';
+    }
+    PatternHistory history(path_);
+    ASSERT_EQ(history.Entries().size(), 500u);
+    EXPECT_EQ(history.Entries().front(), "399500");
+    EXPECT_EQ(history.Entries().back(), "399999");
+    history.Add("531");
+    const std::vector<Cp437Text> kept = ParseHistory(Read());
+    ASSERT_EQ(kept.size(), 500u);
+    EXPECT_EQ(kept.front(), "399501");
+    EXPECT_EQ(kept.back(), "531");
 }
 
 }  // namespace
