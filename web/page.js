@@ -107,10 +107,20 @@ var kivoPage = (function () {
     // opened as a file, which browsers let fetch nothing): say so on the text
     // screen instead of leaving it black.
     function cannotStart() {
+        showFailure('KIVO could not start: kivo.wasm did not load.\n' +
+                    'Open the page from a web server, with kivo.wasm beside index.html.');
+    }
+    // A program that loaded and then failed did load: it says what stopped it.
+    function aborted(what) {
+        if (!ready) {
+            cannotStart();
+            return;
+        }
+        showFailure('KIVO stopped: ' + String(what) + '.\nReload the page to start it again.');
+    }
+    function showFailure(text) {
         ready = test.ready = false;
         test.failed = true;
-        const text = 'KIVO could not start: kivo.wasm did not load.\n' +
-                     'Open the page from a web server, with kivo.wasm beside index.html.';
         const show = () => {
             document.body.classList.remove('graphics');
             test.screen = text;
@@ -120,7 +130,7 @@ var kivoPage = (function () {
         if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', show);
         else show();
     }
-    Module['onAbort'] = cannotStart;
+    Module['onAbort'] = aborted;
     // a page opened as a file may fetch nothing, and its refused fetch ends in no abort
     if (location.protocol === 'file:') cannotStart();
 

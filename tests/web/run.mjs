@@ -558,6 +558,59 @@ test('history: patterns typed in two tabs of the page are both kept', async () =
     for (const page of [first, second, third]) await page.close();
 });
 
+test('history: a stored history longer than the page reads is read to its newest entries', async () => {
+    // 66,000 short lines (more entries than the page has room for, read
+    // whole), and 40,000 of seven bytes (more than the 256 KB it reads)
+    const cases = [
+        {lines: Array.from({length: 66000}, (_, i) => String(i % 1000)), newest: ['999', '998']},
+        {lines: Array.from({length: 40000}, (_, i) => String(1000000 + i)), newest: ['1039999', '1039998']},
+    ];
+    for (const c of cases) {
+        const setter = await openPage();
+        await setter.evaluate(text => localStorage.setItem('kivo-history', text), c.lines.join('\n'));
+        await setter.close();
+        const page = await openPage();
+        await waitForText(page, 'KIVO-Siteswap :');
+        const recalled = [];
+        for (let i = 0; i < 2; i++) {
+            await page.keyboard.press('ArrowUp');
+            await page.waitForFunction(n => {
+                const row = kivoTest.screen.split('\n')[16].trimEnd();
+                return /KIVO-Siteswap : \S/.test(row) && row !== n;
+            }, {timeout: 5000}, i ? recalled[0] : '');
+            recalled.push((await pageScreen(page))[16]);
+        }
+        assert.deepEqual(recalled, c.newest.map(p => 'KIVO-Siteswap : ' + p));
+        // a new pattern goes on the newest 499
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.type('x');
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => kivoTest.failed || (localStorage.getItem('kivo-history') || '').endsWith('\nx\n'),
+                                   {timeout: 5000});
+        assert.equal(await page.evaluate(() => kivoTest.failed), false);
+        const kept = (await page.evaluate(() => localStorage.getItem('kivo-history'))).split('\n');
+        assert.equal(kept.length, 501);  // 500 lines, and nothing after the last line end
+        assert.deepEqual([kept[0], ...kept.slice(-3)], [c.lines.at(-499), c.lines.at(-1), 'x', '']);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+    }
+    const cleaner = await openPage();
+    await cleaner.evaluate(() => localStorage.removeItem('kivo-history'));
+    await cleaner.close();
+});
+
+test('a program that loaded and then stopped says so, not that it did not load', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.evaluate(() => { try { abort('OOM'); } catch (e) { /* the abort's own error */ } });
+    await page.waitForFunction(() => kivoTest.failed, {timeout: 5000});
+    const rows = await pageScreen(page);
+    assert.equal(rows[0], 'KIVO stopped: OOM.');
+    assert.equal(rows[1], 'Reload the page to start it again.');
+    await page.close();
+});
+
 test('a page left juggling for days keeps a bounded record of its tones', async () => {
     const page = await openPage();
     await waitForText(page, 'KIVO-Siteswap :');
