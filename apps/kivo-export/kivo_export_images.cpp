@@ -1,5 +1,7 @@
 #include "apps/kivo-export/kivo_export_images.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -20,7 +22,26 @@ std::string LibraryVersions() {
 
 // --- the encoding threads ------------------------------------------------------
 
+namespace {
+
+// Each picture's encoder takes a few hundred kilobytes (the compressor's
+// window and tables) and gives them back when its file is written; glibc
+// would hand that memory back to the system after every file, and fault it
+// in again for the next, which cost more than the encoding. The workers'
+// memory is kept instead: the next file takes the same blocks.
+void KeepFreedMemory() {
+    static const bool kept = [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 16 << 20);
+        return true;
+    }();
+    (void)kept;
+}
+
+}  // namespace
+
 EncodingPool::EncodingPool() {
+    KeepFreedMemory();
     constexpr unsigned kMostThreads = 4;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
@@ -160,20 +181,33 @@ bool PngFrameWriter::Collect(std::size_t keep, std::string& error) {
 bool PngFrameWriter::Add(const std::string& path, const std::string& shown, const FrameBuffer& frame,
                          std::string& error) {
     if (failed_) return false;
+    if (!batch_) batch_ = std::make_shared<std::vector<PngFrame>>();
+    batch_->push_back(PngFrame{path, shown, frame});
+    if (batch_->size() < kFramesABatch) return true;
+    return Dispatch(error);
+}
+
+bool PngFrameWriter::Dispatch(std::string& error) {
+    if (!batch_ || batch_->empty()) return !failed_;
     if (!pool_) pool_ = std::make_unique<EncodingPool>();
-    auto copy = std::make_shared<FrameBuffer>(frame);
-    auto job = std::make_shared<std::packaged_task<std::string()>>([path, shown, copy]() {
-        std::string failure;
-        if (Stopping()) return std::string("stopped");
-        if (!WritePng(path, *copy, failure, shown)) return failure;
+    auto job = std::make_shared<std::packaged_task<std::string()>>([batch = std::move(batch_)]() {
+        for (const PngFrame& frame : *batch) {
+            std::string failure;
+            if (Stopping()) return std::string("stopped");
+            if (!WritePng(frame.path, frame.picture, failure, frame.shown)) return failure;
+        }
         return std::string();
     });
+    batch_.reset();
     pending_.push_back(job->get_future());
     pool_->Run([job] { (*job)(); });
     return Collect(pool_->Depth(), error);
 }
 
-bool PngFrameWriter::Finish(std::string& error) { return Collect(0, error); }
+bool PngFrameWriter::Finish(std::string& error) {
+    if (!Dispatch(error)) return false;
+    return Collect(0, error);
+}
 
 
 // --- GIF -------------------------------------------------------------------
@@ -193,9 +227,16 @@ int AppendToString(GifFileType* gif, const GifByteType* bytes, int length) {
     return length;
 }
 
-struct Rect {
+}  // namespace
+
+// A rectangle of the picture, in picture pixels.
+struct GifRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
+
+namespace {
+
+using Rect = GifRect;
 
 // The smallest rectangle holding every pixel in which the two pictures differ.
 Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
@@ -213,10 +254,13 @@ Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
         const std::uint8_t* ra = pa + y * kScreenWidth;
         const std::uint8_t* rb = pb + y * kScreenWidth;
         if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
+        // eight pixels at a time up to the first difference, then one by one
         int x = 0;
+        while (x + 8 <= left && std::memcmp(ra + x, rb + x, 8) == 0) x += 8;
         while (x < left && ra[x] == rb[x]) ++x;
         left = std::min(left, x);
         int r = kScreenWidth - 1;
+        while (r - 8 >= right && std::memcmp(ra + r - 7, rb + r - 7, 8) == 0) r -= 8;
         while (r > right && ra[r] == rb[r]) --r;
         right = std::max(right, r);
     }
@@ -250,18 +294,26 @@ GifColorType PaletteColour(int i) {
     return GifColorType{c.r, c.g, c.b};
 }
 
+}  // namespace
+
 // A GIF frame, alone: its control block, image descriptor and compressed
 // rows, as the GIF's own writer would put them. A frame's compression starts
 // afresh, so frames encoded apart and joined in order make the same file.
-struct FrameJob {
-    FrameBuffer picture;
-    Rect rect;
+// The job holds the changed rectangle's pixels only, row after row, and the
+// picture's top-left pixel for the frames that only stretch a delay.
+struct GifFrameJob {
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t corner = 0;
+    GifRect rect;
     std::int64_t delayCs = 0;
     int scale = 2;
     int gifHeight = kScreenHeight * 2;
 };
 
-bool PutFrame(GifFileType* gif, const FrameJob& job, const Rect& rect, int delayCs, std::uint8_t* line) {
+namespace {
+
+bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pixels, const Rect& rect, int delayCs,
+              std::uint8_t* line) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
@@ -270,24 +322,27 @@ bool PutFrame(GifFileType* gif, const FrameJob& job, const Rect& rect, int delay
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR) return false;
-    const int s = job.scale;
-    const int top = FirstRowOf(rect.top, job.gifHeight);
-    const int bottom = FirstRowOf(rect.top + rect.height, job.gifHeight);
+    const int s = scale;
+    const int top = FirstRowOf(rect.top, gifHeight);
+    const int bottom = FirstRowOf(rect.top + rect.height, gifHeight);
     if (EGifPutImageDesc(gif, rect.left * s, top, rect.width * s, bottom - top, false, nullptr) == GIF_ERROR)
         return false;
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
-        const std::uint8_t* row = job.picture.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + rect.left;
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y - rect.top) * static_cast<std::size_t>(rect.width);
         Enlarge(row, rect.width, s, line);
-        const int repeats = FirstRowOf(y + 1, job.gifHeight) - FirstRowOf(y, job.gifHeight);
+        const int repeats = FirstRowOf(y + 1, gifHeight) - FirstRowOf(y, gifHeight);
         for (int r = 0; r < repeats; ++r)
             if (EGifPutLine(gif, line, rect.width * s) == GIF_ERROR) return false;
     }
     return true;
 }
 
-// The bytes of one GIF frame; a delay beyond the 16-bit field goes on in
-// frames that repeat one pixel.
-void EncodeFrame(const FrameJob& job, std::string& bytes, std::string& error) {
+// The bytes of a run of GIF frames, one after the other, through one of
+// giflib's writers; a delay beyond the 16-bit field goes on in frames that
+// repeat one pixel.
+template <typename Job>
+void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string& error) {
+    if (jobs.empty()) return;
     int status = 0;
     std::string out;
     GifFileType* gif = EGifOpen(&out, AppendToString, &status);
@@ -298,21 +353,25 @@ void EncodeFrame(const FrameJob& job, std::string& bytes, std::string& error) {
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = PaletteColour(i);
     ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool ok = map && EGifPutScreenDesc(gif, kScreenWidth * job.scale, job.gifHeight, 8, 0, map) != GIF_ERROR;
+    bool ok = map && EGifPutScreenDesc(gif, kScreenWidth * jobs.front().scale, jobs.front().gifHeight, 8, 0, map) != GIF_ERROR;
     if (map) GifFreeMapObject(map);
     const std::size_t header = out.size();
     std::vector<std::uint8_t> line(static_cast<std::size_t>(kScreenWidth) * 4);
-    std::int64_t delayCs = job.delayCs;
-    std::int64_t chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
-    ok = ok && PutFrame(gif, job, job.rect, static_cast<int>(chunk), line.data());
-    delayCs -= chunk;
-    while (ok && delayCs > 0) {
-        chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
-        ok = PutFrame(gif, job, Rect{0, 0, 1, 1}, static_cast<int>(chunk), line.data());
+    for (const Job& job : jobs) {
+        if (!ok) break;
+        std::int64_t delayCs = job.delayCs;
+        std::int64_t chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
+        ok = PutFrame(gif, job.scale, job.gifHeight, job.pixels.data(), job.rect, static_cast<int>(chunk), line.data());
+        delayCs -= chunk;
+        while (ok && delayCs > 0) {
+            chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
+            ok = PutFrame(gif, job.scale, job.gifHeight, &job.corner, Rect{0, 0, 1, 1}, static_cast<int>(chunk),
+                          line.data());
             delayCs -= chunk;
+        }
     }
     if (!ok) error = std::string("cannot write the GIF: ") + GifErrorString(gif->Error);
-    else bytes = out.substr(header);
+    else bytes.assign(out, header, std::string::npos);
     EGifCloseFile(gif, &status);
 }
 
@@ -407,7 +466,7 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
     } else if (!WriteFrame(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs), error)) {
         return false;
     }
-    if (!Collect(0, error)) return false;
+    if (!Dispatch(error) || !Collect(0, error)) return false;
     int status = 0;
     const int closed = EGifCloseFile(gif_, &status);
     gif_ = nullptr;
@@ -419,25 +478,46 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
 }
 
 bool GifWriter::WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error) {
-    auto job = std::make_shared<FrameJob>();
-    job->picture = picture;
-    job->rect = Rect{0, 0, kScreenWidth, kScreenHeight};
+    GifFrameJob job;
+    job.rect = Rect{0, 0, kScreenWidth, kScreenHeight};
     if (canvasValid_) {
-        job->rect = ChangedRect(picture, *canvas_);
-        if (job->rect.width == 0) job->rect = Rect{0, 0, 1, 1};
+        job.rect = ChangedRect(picture, *canvas_);
+        if (job.rect.width == 0) job.rect = Rect{0, 0, 1, 1};
     }
-    job->delayCs = delayCs;
-    job->scale = scale_;
-    job->gifHeight = height_;
-    *canvas_ = picture;
+    job.delayCs = delayCs;
+    job.scale = scale_;
+    job.gifHeight = height_;
+    job.corner = picture.pixels[0];
+    const Rect& r = job.rect;
+    job.pixels.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.left);
+        std::memcpy(job.pixels.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(r.width),
+                    picture.pixels.data() + from, static_cast<std::size_t>(r.width));
+        // the canvas differs from the picture inside the rectangle only
+        if (canvasValid_) std::memcpy(canvas_->pixels.data() + from, picture.pixels.data() + from, static_cast<std::size_t>(r.width));
+    }
+    if (!canvasValid_) *canvas_ = picture;
     canvasValid_ = true;
 
+    // frames go to the encoding threads in runs, each run a few thousand
+    // output rows, so that a thread's hand-over is paid for a run, not a frame
+    batchRows_ += static_cast<std::size_t>(r.height) * static_cast<std::size_t>(scale_ * scale_);
+    batch_.push_back(std::move(job));
+    if (batchRows_ < kRowsABatch) return true;
+    return Dispatch(error);
+}
+
+bool GifWriter::Dispatch(std::string& error) {
+    if (batch_.empty()) return true;
     if (!pool_) pool_ = std::make_unique<EncodingPool>();
-    auto task = std::make_shared<std::packaged_task<Encoded()>>([job]() {
+    auto task = std::make_shared<std::packaged_task<Encoded()>>([jobs = std::move(batch_)]() {
         Encoded encoded;
-        EncodeFrame(*job, encoded.bytes, encoded.error);
+        EncodeFrames(jobs, encoded.bytes, encoded.error);
         return encoded;
     });
+    batch_.clear();
+    batchRows_ = 0;
     pending_.push_back(task->get_future());
     pool_->Run([task] { (*task)(); });
     return Collect(pool_->Depth(), error);

@@ -67,12 +67,24 @@ public:
     bool Finish(std::string& error);
 
 private:
+    // Frames go to the encoding threads a few at a time.
+    static constexpr std::size_t kFramesABatch = 8;
+    struct PngFrame {
+        std::string path;
+        std::string shown;
+        FrameBuffer picture;
+    };
     bool Collect(std::size_t keep, std::string& error);
+    // Hands the frames gathered so far to the threads.
+    bool Dispatch(std::string& error);
 
+    std::shared_ptr<std::vector<PngFrame>> batch_;
     std::deque<std::future<std::string>> pending_;  // an error, or empty
     std::unique_ptr<EncodingPool> pool_;
     bool failed_ = false;
 };
+
+struct GifFrameJob;  // a frame to encode (kivo_export_images.cpp)
 
 // The shape of the GIF: square pixels (320 x 200 enlarged), or the window's
 // 4:3 (the rows repeated evenly to 240 for every 200).
@@ -118,7 +130,11 @@ private:
         bool valid = false;
     };
 
+    // The output rows a run of frames gathers before it goes to a thread.
+    static constexpr std::size_t kRowsABatch = 4096;
     bool WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error);
+    // Hands the frames gathered so far to the threads.
+    bool Dispatch(std::string& error);
     // Writes encoded frames in order until at most `keep` are still pending.
     bool Collect(std::size_t keep, std::string& error);
     bool Failed(std::string& error);
@@ -139,6 +155,8 @@ private:
     std::unique_ptr<FrameBuffer> spare_;
     std::unique_ptr<FrameBuffer> canvas_;  // what the GIF shows after the frames written so far
     bool canvasValid_ = false;
+    std::vector<GifFrameJob> batch_;
+    std::size_t batchRows_ = 0;
     std::deque<std::future<Encoded>> pending_;
     std::unique_ptr<EncodingPool> pool_;
 };

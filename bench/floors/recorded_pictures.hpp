@@ -1,0 +1,57 @@
+// The pictures the frame loop presents for 531, with the pattern strip's
+// text of each, recorded once before a floor program starts its loop: the
+// floors show exactly what KIVO shows, and make none of it themselves.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/kivo-export/recording.hpp"
+#include "sim/program.hpp"
+
+namespace kivo::floors {
+
+struct RecordedPicture {
+    FrameBuffer picture;
+    std::string ticker;  // CP437
+    int highlighted = -1;
+    bool reverse = false;
+};
+
+// The recorder, keeping what the strip showed when each picture came.
+class TickerRecorder : public RecorderPlatform {
+public:
+    void ShowTicker(std::string_view text, int highlighted, bool reverse) override {
+        ticker.assign(text);
+        this->highlighted = highlighted;
+        this->reverse = reverse;
+    }
+    std::string ticker;
+    int highlighted = -1;
+    bool reverse = false;
+};
+
+inline std::vector<RecordedPicture> RecordPictures(const std::string& pattern, std::uint64_t frames,
+                                                   const std::string& fontPath) {
+    std::vector<RecordedPicture> pictures;
+    TickerRecorder recorder;
+    Program program(recorder);
+    program.glyphFont = std::make_unique<GlyphFont>();
+    std::ifstream in(fontPath, std::ios::binary);
+    in.read(reinterpret_cast<char*>(program.glyphFont->data()), kGlyphFontBytes);
+    RecordingSetup setup;
+    setup.pattern = pattern;
+    if (!PrepareRecording(program, recorder, setup).empty()) return pictures;
+    recorder.onPresent = [&](const PresentedFrame& shown) {
+        pictures.push_back(RecordedPicture{*shown.picture, recorder.ticker, recorder.highlighted, recorder.reverse});
+    };
+    RecordingLimit limit;
+    limit.frames = frames;
+    RecordAnimation(program, recorder, limit);
+    return pictures;
+}
+
+}  // namespace kivo::floors
