@@ -261,6 +261,12 @@ NotationReading ReadNotation(std::string_view pattern) {
         return reading;
     }
     reading.synchronous = items.front().pair;
+    if (!reading.synchronous) {
+        for (const Item& item : items) {
+            if (item.hands[0].size() == 1) reading.plainThrows.push_back(item.hands[0].front().weight);
+        }
+        if (reading.plainThrows.size() != items.size()) reading.plainThrows.clear();
+    }
     reading.plan = PlanOf(items, reading.synchronous, star, reading.beats);
     if (std::optional<std::string> clash = FirstClash(reading.plan)) {
         reading.verdict = NotationVerdict::Invalid;

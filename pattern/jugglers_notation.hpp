@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/program.hpp"
 
@@ -34,6 +35,8 @@ struct NotationReading {
     int beats = 0;            // beats of one period (a pair counts two, * doubles)
     int ballCount = 0;        // throws of one period over its beats
     int leftBalls = 0;        // balls the left hand starts with
+    // one hand after the other, one ball a throw: the throws of one period
+    std::vector<int> plainThrows;
 };
 
 // Reads a pattern of the jugglers' notation (either case) and judges it:

@@ -27,9 +27,11 @@ std::size_t Characters(std::string_view utf8) {
     return count;
 }
 
+}  // namespace
+
 // The state lines of a valid pattern: where its first throw is made from,
 // whether that is the ground state, and whether its walk is prime.
-void StateLines(std::string& out, const std::vector<int>& throws) {
+void AppendStateLines(std::string& out, const std::vector<int>& throws) {
     const int balls = SiteswapBalls(throws);
     const LandingState ground = GroundState(balls);
     const LandingState first = StateBeforeFirstThrow(throws);
@@ -61,7 +63,6 @@ void StateLines(std::string& out, const std::vector<int>& throws) {
     }
 }
 
-}  // namespace
 
 std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why) {
     // the check judges the pattern given, not what is left of it: a pattern
@@ -125,7 +126,7 @@ int RunCheck(std::string_view pattern, std::string& out) {
     switch (check.verdict) {
         case SiteswapVerdict::Valid:
             Line(out, "Valid: the throws of one period land in distinct beats.");
-            StateLines(out, PlainThrows(typed).value_or(std::vector<int>{}));
+            AppendStateLines(out, PlainThrows(typed).value_or(std::vector<int>{}));
             return kCheckValid;
         case SiteswapVerdict::CannotJudge:
             Line(out, "Not judged: whether the throws land in distinct beats is not known.");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -19,6 +20,11 @@ inline constexpr int kCheckRefused = 2;   // the prompt would refuse the pattern
 // would refuse it or where typing would leave part of it out. `command` names
 // the option in the line about a pattern too long.
 std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why);
+
+// The state lines of a valid siteswap of throws 0 to 9 (one after the other,
+// one ball a throw): where its first throw is made from, ground or excited,
+// and whether it is prime.
+void AppendStateLines(std::string& out, const std::vector<int>& throws);
 
 // Checks the pattern (UTF-8, taken as if typed at the prompt) and appends
 // the report to `out`; the exit code.

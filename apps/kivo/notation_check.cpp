@@ -1,5 +1,7 @@
 #include "apps/kivo/notation_check.hpp"
 
+#include <algorithm>
+
 #include "apps/kivo/check_command.hpp"
 #include "pattern/analysis.hpp"
 #include "pattern/jugglers_notation.hpp"
@@ -39,6 +41,9 @@ int RunNotationCheck(std::string_view pattern, std::string& out) {
     Line(out, "Balls in right hand : " + std::to_string(reading.ballCount - reading.leftBalls));
     Line(out, "Beats in one period : " + std::to_string(reading.beats));
     Line(out, "Valid: at every beat each hand catches as many balls as it throws.");
+    // one hand after the other, a ball a throw, it is a siteswap of the program's own too
+    const std::vector<int>& throws = reading.plainThrows;
+    if (!throws.empty() && *std::max_element(throws.begin(), throws.end()) <= 9) AppendStateLines(out, throws);
     return kCheckValid;
 }
 

@@ -51,6 +51,12 @@ TEST(NotationCheck, ReportsAndExitCodes) {
         {"(4,2X)*", kCheckValid,
          "Pattern : (4,2x)*\nNumber of balls : 3\nBalls in left hand : 1\nBalls in right hand : 2\n"
          "Beats in one period : 4\nValid: at every beat each hand catches as many balls as it throws.\n"},
+        // one hand after the other, a ball a throw: the state lines of a siteswap
+        {"5 1", kCheckValid,
+         "Pattern : 5 1\nNumber of balls : 3\nBalls in left hand : 1\nBalls in right hand : 2\n"
+         "Beats in one period : 2\nValid: at every beat each hand catches as many balls as it throws.\n"
+         "State : 1101\nExcited state: no rotation of it starts from the ground state 111.\n"
+         "From the ground state into it : 4\nFrom it back to the ground state : 2\nPrime: it passes no state twice.\n"},
         {"543", kCheckInvalid,
          "Pattern : 543\nBeats in one period : 3\n"
          "Not valid: at beat 6 the right hand catches 3 balls and throws 1.\nThey were thrown at beats 1, 2 and 3.\n"},
