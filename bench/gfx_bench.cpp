@@ -9,6 +9,7 @@
 #include "sim/program.hpp"
 #include "gfx/frame_buffer.hpp"
 #include "gfx/glyph_font.hpp"
+#include "sim/ticker.hpp"
 #include "gfx/scene.hpp"
 
 namespace {

@@ -27,17 +27,18 @@ struct TickerWindow {
     std::size_t lowered = 0;
 };
 
-// At most 20 characters of the pattern around the beat played last, found
-// from the sequencer's pos and len.
-TickerWindow TickerWindowOf(std::string_view pattern, int pos, int len);
-
-// Characters stand 16 pixels apart from column x. Mode 0 draws the whole text
-// at row y. Mode 1 (ticker) draws the TickerWindowOf(text, pos, len). Codes
-// below 32 have no cell and leave their place empty.
-void DrawText(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text, int mode,
-              int pos = 0, int len = 0);
-// The ticker of mode 1 for a window already found with TickerWindowOf.
+// Characters stand 16 pixels apart from column x; the whole text at row y.
+// Codes below 32 have no cell and leave their place empty.
+void DrawPlainText(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text);
+// The pattern strip: the characters of a window of the text (sim/ticker.hpp
+// finds it), the lowered one 4 pixels lower.
 void DrawTicker(FrameBuffer& frame, const GlyphFont& font, int x, int y, std::string_view text,
                 const TickerWindow& window);
+
+// "REVERSE", drawn at the bottom right while the pattern runs reversed.
+inline constexpr std::string_view kReverseLabel = "REVERSE";
+inline constexpr int kReverseLabelX = 208;
+inline constexpr int kReverseLabelY = 186;
+void DrawReverseLabel(FrameBuffer& frame, const GlyphFont& font);
 
 }  // namespace kivo

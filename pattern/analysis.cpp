@@ -1,18 +1,13 @@
 #include "pattern/analysis.hpp"
 
 #include "pattern/jugglers_notation.hpp"
+#include "sim/pattern_language.hpp"
 #include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 
 namespace kivo {
 
 namespace {
-
-// The characters besides the digits that a pattern may hold: the modifiers
-// and the "." of a beat without a throw.
-bool IsModifierOrSkip(char ch) {
-    return ch == '!' || ch == 'M' || ch == 'O' || ch == 'S' || ch == 'T' || ch == '+' || ch == '.';
-}
 
 // A dialog answer. The end of the input ends the question's line and the
 // program, as an empty pattern would.
@@ -88,7 +83,7 @@ ScanResult ScanPattern(std::string_view pattern) {
     PatternSummary& s = result.summary;
     int side = 0;
     for (char ch : pattern) {
-        if (ch >= '0' && ch <= '9') {
+        if (IsThrowDigit(ch)) {
             const int d = ch - '0';
             if (d != 0) {
                 if (side == 0) ++s.leftThrows;
@@ -101,11 +96,11 @@ ScanResult ScanPattern(std::string_view pattern) {
             s.throwSum = static_cast<std::int16_t>(s.throwSum + d);
         } else {
             if (ch == 'S') side = 1 - side;
-            if (ch == '.') {
+            if (ch == kEmptyBeat) {
                 side = 1 - side;
                 ++s.skipCount;
             }
-            if (!IsModifierOrSkip(ch)) {
+            if (!IsPatternCharacter(ch)) {
                 result.rejection = ScanRejection::InvalidCharacter;
                 return result;
             }
@@ -145,6 +140,15 @@ HandSplit SplitBalls(std::uint8_t ballCount, std::int16_t leftThrows, std::int16
     return split;
 }
 
+BallProposal ProposeBalls(const PatternSummary& summary, std::optional<std::uint8_t> ballCount) {
+    const double average = AverageThrow(summary);
+    BallProposal proposal;
+    proposal.ballCount = ballCount ? *ballCount : static_cast<std::uint8_t>(RoundHalfAway(average));
+    proposal.split = SplitBalls(proposal.ballCount, summary.leftThrows, summary.rightThrows);
+    proposal.warning = static_cast<double>(proposal.ballCount) != average;
+    return proposal;
+}
+
 double ComputeVScale(double maxHeight) {
     const double vScale = maxHeight * maxHeight * 3 / 200;
     return vScale < 0.1 ? 0.2 : vScale;
@@ -163,13 +167,12 @@ bool PreparePattern(Program& program) {
         return false;
     }
     const PatternSummary& summary = scan.summary;
-    const double average = AverageThrow(summary);
-    sim.ballCount = static_cast<std::uint8_t>(RoundHalfAway(average));
+    sim.ballCount = ProposeBalls(summary).ballCount;
 
     BallCountDialog(platform, sim);
-    const HandSplit split = SplitBalls(sim.ballCount, summary.leftThrows, summary.rightThrows);
-    sim.leftBalls = split.leftBalls;
-    sim.rightBalls = split.rightBalls;
+    const BallProposal proposal = ProposeBalls(summary, sim.ballCount);
+    sim.leftBalls = proposal.split.leftBalls;
+    sim.rightBalls = proposal.split.rightBalls;
     LeftHandDialog(platform, sim);
     platform.WriteText("Balls in right hand : ");
     WriteNumber(platform, sim.rightBalls);
@@ -177,7 +180,8 @@ bool PreparePattern(Program& program) {
 
     sim.vScale = ComputeVScale(summary.maxHeight);
 
-    const bool warned = static_cast<double>(sim.ballCount) != average;
+    // the warning is the ball count's: the left-hand dialog does not change it
+    const bool warned = proposal.warning;
     if (warned) {
         platform.WriteLineEnd();
         WriteLine(platform, kWarning);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "sim/program.hpp"
@@ -54,6 +55,17 @@ inline double AverageThrow(const PatternSummary& summary) {
 }
 
 HandSplit SplitBalls(std::uint8_t ballCount, std::int16_t leftThrows, std::int16_t rightThrows);
+
+// What the dialogs propose for an accepted pattern: the ball count (the
+// rounded average throw), how that many balls start in the two hands, and
+// whether the count brings the warning. With a ballCount, the split and the
+// warning for that count instead (the one the ball-count dialog took).
+struct BallProposal {
+    std::uint8_t ballCount = 0;
+    HandSplit split;
+    bool warning = false;
+};
+BallProposal ProposeBalls(const PatternSummary& summary, std::optional<std::uint8_t> ballCount = std::nullopt);
 
 double ComputeVScale(double maxHeight);
 

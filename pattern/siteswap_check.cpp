@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/helpers.hpp"
+#include "sim/pattern_language.hpp"
 
 namespace kivo {
 
@@ -42,16 +42,15 @@ SiteswapCheck CheckSiteswap(std::string_view pattern) {
     check.rejection = scan.rejection;
     if (scan.rejection != ScanRejection::None) return check;
 
-    const PatternSummary& summary = scan.summary;
-    const double average = AverageThrow(summary);
-    check.ballCount = static_cast<std::uint8_t>(RoundHalfAway(average));
-    check.split = SplitBalls(check.ballCount, summary.leftThrows, summary.rightThrows);
-    check.warning = static_cast<double>(check.ballCount) != average;
+    const BallProposal proposal = ProposeBalls(scan.summary);
+    check.ballCount = proposal.ballCount;
+    check.split = proposal.split;
+    check.warning = proposal.warning;
 
     std::vector<int> throws;
     for (char ch : pattern) {
-        if (ch >= '0' && ch <= '9') throws.push_back(ch - '0');
-        else if (ch == '.') throws.push_back(0);
+        if (IsThrowDigit(ch)) throws.push_back(ch - '0');
+        else if (ch == kEmptyBeat) throws.push_back(0);
     }
     check.beats = static_cast<int>(throws.size());
     for (char modifier : {'!', 'M', 'O', 'T', 'S', '.', '+'}) {

@@ -9,6 +9,7 @@
 #include "sim/flight.hpp"
 #include "sim/launch.hpp"
 #include "sim/notation_play.hpp"
+#include "sim/ticker.hpp"
 
 namespace kivo {
 
@@ -77,7 +78,7 @@ bool RunFrame(Program& program) {
     // the ticker's window is found once for the picture and the host
     const TickerWindow ticker = TickerWindowOf(program.pattern, sim.pos, sim.len);
     DrawTicker(frame, font, 0, 0, program.pattern, ticker);
-    if (sim.reverse == 1) DrawText(frame, font, 208, 186, "REVERSE", 0);
+    if (sim.reverse == 1) DrawReverseLabel(frame, font);
     ShowTicker(program, ticker);
 
     // The counter is compared by remainder, so a lowered divisor lets it stand
@@ -95,8 +96,7 @@ bool RunFrame(Program& program) {
 
     // moving a ball changes none of the scales, the style or the visible set
     const BallLook look = BallLookOf(sim);
-    const int balls = std::min<int>(sim.ballCount, kBallTableSize);
-    for (int i = 1; i <= balls; ++i) {
+    for (int i = 1; i <= BallsInPlay(sim); ++i) {
         MoveBall(program, i);
         DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
     }

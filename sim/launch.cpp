@@ -7,13 +7,6 @@
 
 namespace kivo {
 
-namespace {
-
-// Balls 1 to ballCount take part, never more than the table holds.
-int BallsInPlay(const SimState& sim) { return std::min<int>(sim.ballCount, kBallTableSize); }
-
-}  // namespace
-
 void PlaceBalls(Program& program) {
     int side = 0;
     int k = program.sim.leftBalls;

@@ -5,12 +5,12 @@
 #include "sim/tables.hpp"
 #include "platform/helpers.hpp"
 #include "sim/launch.hpp"
+#include "sim/pattern_language.hpp"
 
 namespace kivo {
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool IsOddDigit(char ch) { return ch == '1' || ch == '3' || ch == '5' || ch == '7' || ch == '9'; }
 
 // The effect of a passed character on the modifiers and the reverse flag; "."
@@ -48,9 +48,9 @@ void PreRoll(Program& program) {
     for (;;) {
         const char ch = PatternAt(program, sim.pos);
         if (IsOddDigit(ch)) return;
-        if (wrapped && IsDigit(ch)) return;
-        if (ch == '.')
-            sim.modifierSet.Append('.');
+        if (wrapped && IsThrowDigit(ch)) return;
+        if (ch == kEmptyBeat)
+            sim.modifierSet.Append(kEmptyBeat);
         else
             ApplyModifier(sim, ch);
         ++sim.pos;
@@ -74,7 +74,7 @@ void BeatStep(Program& program) {
     // A full ModifierSet drops the "." of a no-throw beat, so the character
     // itself must be a throw digit for anything to be thrown.
     const char ch = PatternAt(program, sim.pos);
-    if (ch >= '1' && ch <= '9' && !sim.modifierSet.Contains('.')) LaunchThrow(program);
+    if (ch >= '1' && ch <= '9' && !sim.modifierSet.Contains(kEmptyBeat)) LaunchThrow(program);
 
     sim.hand = static_cast<std::uint8_t>(1 - sim.hand);
     sim.modifierSet.Clear();
@@ -85,12 +85,12 @@ void BeatStep(Program& program) {
             if (sim.pos > sim.len) sim.pos = 1;
             const char next = PatternAt(program, sim.pos);
             ApplyModifier(sim, next);
-            if (next == '.') {
-                sim.modifierSet.Append('.');
+            if (next == kEmptyBeat) {
+                sim.modifierSet.Append(kEmptyBeat);
                 break;
             }
             if (next == '+') sim.tick = RoundHalfAway(threshold - 1);
-            if (IsDigit(next)) break;
+            if (IsThrowDigit(next)) break;
         }
     }
     if (sim.modifierSet.Contains('S')) sim.hand = static_cast<std::uint8_t>(1 - sim.hand);

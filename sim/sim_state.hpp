@@ -74,4 +74,7 @@ struct SimState {
     std::uint8_t lastKey = 0;
 };
 
+// Balls 1 to ballCount take part, never more than the table holds.
+inline int BallsInPlay(const SimState& sim) { return sim.ballCount < kBallTableSize ? sim.ballCount : kBallTableSize; }
+
 }  // namespace kivo

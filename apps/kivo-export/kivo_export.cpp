@@ -79,8 +79,7 @@ void WriteTraceRow(std::FILE* out, const Program& program, std::uint32_t frame, 
     const SimState& sim = program.sim;
     std::fprintf(out, "%u,%d,%d,%d,%d,%d,%s,%d,%d,%.17g", frame, presented ? 1 : 0, sim.hand, sim.pos, sim.tick,
                  sim.reverse, sim.modifierSet.Text().c_str(), sim.presentDivisor, sim.frameDelay, sim.xScale);
-    const int count = std::min<int>(sim.ballCount, kBallTableSize);
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= BallsInPlay(sim); ++i) {
         const Ball& ball = program.balls[i];
         std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%d", ball.x, ball.y, ball.vx, ball.vy, ball.inFlight);
     }

@@ -210,10 +210,10 @@ void CellRenderer::SetTicker(std::string_view cp437Text, int highlighted, bool r
 namespace {
 
 // Where "REVERSE" stands in the frame, and where the ticker is.
-constexpr int kReverseLeft = 208;
-constexpr int kReverseTop = 186;
+constexpr int kReverseLeft = kReverseLabelX;
+constexpr int kReverseTop = kReverseLabelY;
 constexpr int kReverseMiddle = kReverseTop + 8;
-constexpr std::string_view kReverseText = "REVERSE";
+constexpr std::string_view kReverseText = kReverseLabel;
 constexpr std::string_view kPausedText = "PAUSED";
 
 }  // namespace

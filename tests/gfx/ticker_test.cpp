@@ -9,6 +9,7 @@
 #include "support/fake_platform.hpp"
 #include "sim/program.hpp"
 #include "gfx/glyph_font.hpp"
+#include "sim/ticker.hpp"
 
 namespace kivo {
 namespace {

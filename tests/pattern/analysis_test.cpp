@@ -68,6 +68,17 @@ TEST(ScanPattern, RejectsInvalidCharacterBeforeMissingThrow) {
     for (const auto& [pattern, reason] : cases) EXPECT_EQ(ScanPattern(pattern).rejection, reason) << pattern;
 }
 
+TEST(ScanPattern, TakesExactlyTheLanguagesCharacters) {
+    // every byte after a throw: refused unless it is a digit, a modifier or "."
+    const std::string language = "0123456789!MOST+.";
+    for (int code = 0; code < 256; ++code) {
+        const char ch = static_cast<char>(code);
+        const bool inLanguage = language.find(ch) != std::string::npos;
+        const ScanRejection got = ScanPattern(std::string("3") + ch).rejection;
+        EXPECT_EQ(got == ScanRejection::InvalidCharacter, !inLanguage) << "code " << code;
+    }
+}
+
 TEST(SplitBalls, EqualSharesGiveTheLeftHandTheLargerHalf) {
     const int left[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5};
     const int right[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4};

@@ -8,6 +8,7 @@
 #include "gfx/glyph_font.hpp"
 #include "sim/flight.hpp"
 #include "sim/frame_loop.hpp"
+#include "sim/ticker.hpp"
 #include "sim/launch.hpp"
 #include "support/sim_rig.hpp"
 
