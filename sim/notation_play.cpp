@@ -28,8 +28,6 @@ constexpr double kMostDrift = 4;  // well beyond any sideways speed a throw need
 // the catching hand holds it before throwing it again.
 int FlightFrames(int weight, int beatFrames) { return weight * beatFrames - beatFrames / 4; }
 
-int BallsInPlay(const SimState& sim) { return std::min<int>(sim.ballCount, kBallTableSize); }
-
 // The steps from the launch until the ball is below hand level, and where it is then.
 std::pair<int, double> Landing(Ball ball, int mostSteps) {
     for (int step = 1; step <= mostSteps; ++step) {
