@@ -336,6 +336,11 @@ std::string VideoDrivers() {
     return drivers;
 }
 
+// How often a display whose server is listening is tried, and the pause
+// between two tries.
+constexpr int kConnectionTries = 5;
+constexpr Uint32 kConnectionRetryMs = 100;
+
 // Xlib ends the process with exit() when the connection to the X server
 // breaks (the server killed, an SSH forwarding dropped), by way of its I/O
 // error handler, which must not return. Ours takes the program's one restore
@@ -447,7 +452,13 @@ std::unique_ptr<Display> OpenSdlWindow(bool fullScreen) {
     // environment; one set by the user stays)
     setenv("SDL_VIDEO_X11_WMCLASS", "kivo", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kivo", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // A server that is there but drops the connection while setting it up
+    // gets a few more tries, so that a busy or resetting X server does not
+    // leave the animation to the terminal by chance.
+    for (int tries = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++tries) {
+        if (tries == kConnectionTries || !LocalXServerListening(std::getenv("DISPLAY"))) return nullptr;
+        SDL_Delay(kConnectionRetryMs);
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <string>
 
 namespace kivo {
 
@@ -27,6 +31,21 @@ int QueuedConnectionEvents(SDL_Window* window) {
     (void)window;
 #endif
     return 0;
+}
+
+bool LocalXServerListening(const char* display) {
+    // ":N" or ":N.S", optionally after "unix"; a host name means another machine
+    if (!display) return false;
+    std::string_view name = display;
+    if (name.substr(0, 4) == "unix") name.remove_prefix(4);
+    if (name.empty() || name.front() != ':') return false;
+    name.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 6 && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+    if (digits == 0 || (digits < name.size() && name[digits] != '.')) return false;
+    const std::string socketPath = "/tmp/.X11-unix/X" + std::string(name.substr(0, digits));
+    struct stat info {};
+    return stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 }  // namespace kivo

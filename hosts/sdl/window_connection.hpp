@@ -16,4 +16,11 @@ int WindowConnectionFd(SDL_Window* window);
 // other video drivers. Reads only the display's own count: no request.
 int QueuedConnectionEvents(SDL_Window* window);
 
+// Whether `display` (DISPLAY's value) names an X display of this machine
+// whose server is listening: its socket in /tmp/.X11-unix is there. A
+// connection to it that fails was dropped on its way in (a server resetting
+// as its last client leaves drops the connections it is still setting up),
+// not refused for good, and is worth another try.
+bool LocalXServerListening(const char* display);
+
 }  // namespace kivo

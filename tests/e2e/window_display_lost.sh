@@ -13,6 +13,64 @@ need_files program font
 start_xvfb
 use_tmux
 
+# A server that drops a connection while setting it up (as one resetting when
+# its last client leaves does) is tried again: the window opens, the
+# animation does not go to the terminal by chance. A proxy on a display of its
+# own drops the first connection and passes the others on to the server.
+cat >"$work/dropping_proxy.py" <<'EOF'
+import socket, sys, threading
+listen_path, server_path = sys.argv[1], sys.argv[2]
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+listener.bind(listen_path)
+listener.listen(16)
+def copy(source, dest):
+    try:
+        while data := source.recv(65536):
+            dest.sendall(data)
+    except OSError:
+        pass
+    for end in (source, dest):
+        try:
+            end.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+first = True
+while True:
+    client, _ = listener.accept()
+    if first:
+        first = False
+        client.recv(12)  # the start of the client's setup request
+        client.close()
+        print("dropped", flush=True)
+        continue
+    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    server.connect(server_path)
+    threading.Thread(target=copy, args=(client, server), daemon=True).start()
+    threading.Thread(target=copy, args=(server, client), daemon=True).start()
+EOF
+if command -v python3 >/dev/null; then
+    for proxy_display in $(seq 150 199); do
+        [ -e /tmp/.X$proxy_display-lock ] || [ -e /tmp/.X11-unix/X$proxy_display ] || break
+    done
+    python3 "$work/dropping_proxy.py" "/tmp/.X11-unix/X$proxy_display" "/tmp/.X11-unix/X${DISPLAY#:}" \
+        >"$work/proxy.log" 2>&1 &
+    proxy_pid=$!
+    on_exit 'stop_pid "$proxy_pid"; rm -f "/tmp/.X11-unix/X$proxy_display"'
+    program_script dropped
+    open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$proxy_display TERM=xterm-256color bash $work/dropped.sh"
+    start_pattern 531 || fail "the dialogs of 531 over the dropping display"
+    for ((i = 0; i < 100; i++)); do
+        [ -n "$(window_id)" ] && break
+        sleep 0.1
+    done
+    grep -qx dropped "$work/proxy.log" || fail "the proxy dropped no connection: $(head -c 200 "$work/proxy.log")"
+    [ -n "$(window_id)" ] && pass "a connection dropped while set up: tried again, the window opens" \
+        || { fail "a connection dropped while set up: no window"; screen | tail -4; }
+    keys Escape
+    wait_file "$work/dropped.after" 10
+    tm kill-session -t kivo
+fi
+
 # the window destroyed by another client: the program's requests about it
 # fail, which ends nothing; ESC in the terminal still gives the farewell
 if command -v xdotool >/dev/null; then
