@@ -56,6 +56,10 @@ if command -v python3 >/dev/null; then
         >"$work/proxy.log" 2>&1 &
     proxy_pid=$!
     on_exit 'stop_pid "$proxy_pid"; rm -f "/tmp/.X11-unix/X$proxy_display"'
+    for ((i = 0; i < 100; i++)); do
+        [ -S "/tmp/.X11-unix/X$proxy_display" ] && break
+        sleep 0.1
+    done
     program_script dropped
     open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$proxy_display TERM=xterm-256color bash $work/dropped.sh"
     start_pattern 531 || fail "the dialogs of 531 over the dropping display"
@@ -63,7 +67,7 @@ if command -v python3 >/dev/null; then
         [ -n "$(window_id)" ] && break
         sleep 0.1
     done
-    grep -qx dropped "$work/proxy.log" || fail "the proxy dropped no connection: $(head -c 200 "$work/proxy.log")"
+    grep -qx dropped "$work/proxy.log" || fail "the proxy dropped no connection: $(head -c 300 "$work/proxy.log"; head -c 300 "$work/dropped.err")"
     [ -n "$(window_id)" ] && pass "a connection dropped while set up: tried again, the window opens" \
         || { fail "a connection dropped while set up: no window"; screen | tail -4; }
     keys Escape
