@@ -17,7 +17,7 @@
 #include "apps/kivo-export/recording.hpp"
 #include "hosts/common/answer_output.hpp"
 #include "frontend/menu.hpp"
-#include "apps/kivo-export/kivo_export_files.hpp"
+#include "apps/kivo-export/export_outputs.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
 

@@ -11,7 +11,9 @@
 #include <zlib.h>
 
 #include "gfx/palette.hpp"
-#include "apps/kivo-export/kivo_export_files.hpp"
+#include "hosts/common/exit_handlers.hpp"
+#include "hosts/common/file_paths.hpp"
+#include "hosts/common/temporary_files.hpp"
 
 namespace kivo::exporter {
 
@@ -45,6 +47,9 @@ EncodingPool::EncodingPool() {
     constexpr unsigned kMostThreads = 4;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMostThreads);
+    // the threads are born with the ending signals blocked: a signal that
+    // came before they block them would run the way out beside the main thread
+    const EndingSignalsHeld held;
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -66,7 +71,7 @@ void EncodingPool::Run(std::function<void()> job) {
 }
 
 void EncodingPool::Work() {
-    BlockTerminatingSignals();
+    BlockEndingSignals();
     for (;;) {
         std::function<void()> job;
         {
@@ -193,7 +198,7 @@ bool PngFrameWriter::Dispatch(std::string& error) {
     auto job = std::make_shared<std::packaged_task<std::string()>>([batch = std::move(batch_)]() {
         for (const PngFrame& frame : *batch) {
             std::string failure;
-            if (Stopping()) return std::string("stopped");
+            if (RemovingTemporaries()) return std::string("stopped");
             if (!WritePng(frame.path, frame.picture, failure, frame.shown)) return failure;
         }
         return std::string();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <getopt.h>
+
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/common/line_reader.hpp"
 
@@ -97,6 +99,51 @@ bool NamesAGif(std::string_view path) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A time in seconds as a decimal number ("10", "2.5", "1e3"): no blanks, no
+// hexadecimal, no names such as "inf".
+std::optional<double> ParseSeconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 || seconds > kMostSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+// The options with a long name only are told apart by codes above any character.
+enum LongOnly : int {
+    kPngDir = 256,
+    kTrace,
+    kBalls,
+    kLeft,
+    kFrames,
+    kSeconds,
+    kKeys,
+    kStartKey,
+    kScale,
+    kFont,
+    kAspect,
+    kNotation,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},   {"png-dir", required_argument, nullptr, kPngDir},
+    {"trace", required_argument, nullptr, kTrace}, {"balls", required_argument, nullptr, kBalls},
+    {"left", required_argument, nullptr, kLeft},   {"frames", required_argument, nullptr, kFrames},
+    {"seconds", required_argument, nullptr, kSeconds}, {"keys", required_argument, nullptr, kKeys},
+    {"start-key", required_argument, nullptr, kStartKey}, {"scale", required_argument, nullptr, kScale},
+    {"font", required_argument, nullptr, kFont},   {"aspect", required_argument, nullptr, kAspect},
+    {"notation", required_argument, nullptr, kNotation},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "-" first: the pattern comes back in its turn (as option 1), so that what
+// comes first is read first; ":" then: a missing value is told apart.
+constexpr const char* kShortOptions = "-:o:h";
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> KeyCodes(std::string_view key) {
@@ -153,123 +200,134 @@ bool ParseKeyList(std::string_view list, std::vector<ScriptedKey>& keys, std::st
 
 bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std::string& error) {
     bool havePattern = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (havePattern) {
-                error = "one pattern only (" + Quoted(options.pattern) + " and " + Quoted(arg) + " given)";
+    const auto takePattern = [&](std::string_view word) {
+        if (havePattern) {
+            error = "one pattern only (" + Quoted(options.pattern) + " and " + Quoted(word) + " given)";
+            return false;
+        }
+        options.pattern = std::string(word);
+        havePattern = true;
+        return true;
+    };
+    char* const* words = const_cast<char* const*>(argv);
+    optind = 0;  // a fresh scan (GNU getopt), also when called again
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        // the word being read: getopt moves past it only once it is done with it
+        const int at = optind == 0 ? 1 : optind;
+        int longIndex = -1;
+        const int opt = getopt_long(argc, words, kShortOptions, kLongOptions, &longIndex);
+        if (opt == -1) break;
+        const std::string_view written = at < argc ? std::string_view(argv[at]) : std::string_view();
+        // a long option by its whole name only, never a beginning of it: a
+        // script that shortened one would break once another shares its beginning
+        if (longIndex >= 0 && written.substr(2, written.find('=') - 2) != kLongOptions[longIndex].name) {
+            error = "unknown option " + Quoted(written);
+            return false;
+        }
+        // the option's name as written, for the messages: -o, --output (or as much of it as was given)
+        const std::string name = written.substr(0, 2) == "--" ? std::string(written.substr(0, written.find('=')))
+                                                              : "-" + std::string(1, static_cast<char>(optopt ? optopt : opt));
+        if (opt == 1) {
+            if (!takePattern(optarg)) return false;
+            continue;
+        }
+        if (opt == ':') {
+            error = "the option " + name + " needs a value";
+            return false;
+        }
+        if (opt == '?') {
+            error = "unknown option " + Quoted(written);
+            return false;
+        }
+        if (opt == 'h') {
+            // -h stands alone: "-hx" is no cluster of options
+            if (written != "-h" && written.substr(0, 2) != "--") {
+                error = "unknown option " + Quoted(written);
                 return false;
             }
-            options.pattern = std::string(arg);
-            havePattern = true;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "-h" || arg == "--help") {
             options.help = true;
             return true;
         }
-        if (arg == "--version") {
+        if (opt == kVersion) {
             options.version = true;
             return true;
         }
-
-        // the option's name and value: --name=value, --name value, -oFILE, -o FILE
-        std::string name;
-        std::optional<std::string> value;
-        if (arg.substr(0, 2) == "--") {
-            const std::size_t equals = arg.find('=');
-            name = std::string(arg.substr(0, equals));
-            if (equals != std::string_view::npos) value = std::string(arg.substr(equals + 1));
-        } else {
-            name = std::string(arg.substr(0, 2));
-            if (arg.size() > 2) value = std::string(arg.substr(2));
-        }
-        static constexpr std::array<std::string_view, 14> kWithValue = {
-            "-o",      "--output", "--png-dir",   "--trace", "--balls", "--left",   "--frames",
-            "--seconds", "--keys", "--start-key", "--scale", "--font", "--aspect", "--notation"};
-        bool known = false;
-        for (std::string_view option : kWithValue) known = known || name == option;
-        if (!known) {
-            error = "unknown option " + Quoted(arg);
-            return false;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                error = "the option " + name + " needs a value";
-                return false;
+        const std::string v = optarg;
+        switch (opt) {
+            case 'o':
+            case kPngDir:
+            case kTrace:
+            case kFont:
+                if (v.empty()) {
+                    error = "the option " + name + " needs a file name";
+                    return false;
+                }
+                if (opt == 'o' && !NamesAGif(v)) {
+                    error = name + ": " + Quoted(v) + " is not a .gif file (the other outputs are --png-dir and --trace)";
+                    return false;
+                }
+                if (opt == kPngDir) options.pngDir = v;
+                else if (opt == kTrace) options.tracePath = v;
+                else if (opt == kFont) options.fontPath = v;
+                else options.gifPath = v;
+                break;
+            case kBalls: options.balls = v; break;
+            case kLeft: options.left = v; break;
+            case kFrames:
+                options.frames = ParseCount(v, kMostFrames);
+                if (!options.frames) {
+                    error = "--frames: " + Quoted(v) + " is not a number of frames from 1 to 100000000";
+                    return false;
+                }
+                break;
+            case kSeconds:
+                options.seconds = ParseSeconds(v);
+                if (!options.seconds) {
+                    error = "--seconds: " + Quoted(v) + " is not a time in seconds above 0 and up to 604800";
+                    return false;
+                }
+                break;
+            case kKeys:
+                if (!ParseKeyList(v, options.keys, error)) return false;
+                break;
+            case kStartKey: {
+                const std::optional<std::vector<std::uint8_t>> codes = KeyCodes(v);
+                if (!codes) {
+                    error = "--start-key: unknown key " + Quoted(v);
+                    return false;
+                }
+                options.startKey = *codes;
+                break;
             }
-            value = std::string(argv[++i]);
-        }
-        const std::string& v = *value;
-
-        if (name == "-o" || name == "--output" || name == "--png-dir" || name == "--trace" || name == "--font") {
-            if (v.empty()) {
-                error = "the option " + name + " needs a file name";
-                return false;
+            case kScale: {
+                const std::optional<std::uint64_t> scale = ParseCount(v, 4);
+                if (!scale) {
+                    error = "--scale: " + Quoted(v) + " is not a whole number from 1 to 4";
+                    return false;
+                }
+                options.scale = static_cast<int>(*scale);
+                break;
             }
-            if ((name == "-o" || name == "--output") && !NamesAGif(v)) {
-                error = name + ": " + Quoted(v) + " is not a .gif file (the other outputs are --png-dir and --trace)";
-                return false;
-            }
-            if (name == "--png-dir") options.pngDir = v;
-            else if (name == "--trace") options.tracePath = v;
-            else if (name == "--font") options.fontPath = v;
-            else options.gifPath = v;
-        } else if (name == "--balls") {
-            options.balls = v;
-        } else if (name == "--left") {
-            options.left = v;
-        } else if (name == "--frames") {
-            options.frames = ParseCount(v, kMostFrames);
-            if (!options.frames) {
-                error = "--frames: " + Quoted(v) + " is not a number of frames from 1 to 100000000";
-                return false;
-            }
-        } else if (name == "--seconds") {
-            char* end = nullptr;
-            errno = 0;
-            const double seconds = v.empty() ? 0 : std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds <= 0 ||
-                seconds > kMostSeconds) {
-                error = "--seconds: " + Quoted(v) + " is not a time in seconds above 0 and up to 604800";
-                return false;
-            }
-            options.seconds = seconds;
-        } else if (name == "--keys") {
-            if (!ParseKeyList(v, options.keys, error)) return false;
-        } else if (name == "--start-key") {
-            const std::optional<std::vector<std::uint8_t>> codes = KeyCodes(v);
-            if (!codes) {
-                error = "--start-key: unknown key " + Quoted(v);
-                return false;
-            }
-            options.startKey = *codes;
-        } else if (name == "--scale") {
-            const std::optional<std::uint64_t> scale = ParseCount(v, 4);
-            if (!scale) {
-                error = "--scale: " + Quoted(v) + " is not a whole number from 1 to 4";
-                return false;
-            }
-            options.scale = static_cast<int>(*scale);
-        } else if (name == "--notation") {
-            if (v != "standard" && v != "kivo") {
-                error = "--notation: " + Quoted(v) + " is neither standard nor kivo";
-                return false;
-            }
-            options.notation = v == "standard" ? Notation::Standard : Notation::Own;
-        } else if (name == "--aspect") {
-            if (v != "1:1" && v != "4:3") {
-                error = "--aspect: " + Quoted(v) + " is neither 1:1 nor 4:3";
-                return false;
-            }
-            options.windowAspect = v == "4:3";
+            case kAspect:
+                if (v != "1:1" && v != "4:3") {
+                    error = "--aspect: " + Quoted(v) + " is neither 1:1 nor 4:3";
+                    return false;
+                }
+                options.windowAspect = v == "4:3";
+                break;
+            case kNotation:
+                if (v != "standard" && v != "kivo") {
+                    error = "--notation: " + Quoted(v) + " is neither standard nor kivo";
+                    return false;
+                }
+                options.notation = v == "standard" ? Notation::Standard : Notation::Own;
+                break;
         }
     }
+    // the words after "--"
+    for (int i = optind; i < argc; ++i)
+        if (!takePattern(argv[i])) return false;
     if (!havePattern) {
         error = "no pattern given";
         return false;

@@ -1,38 +1,33 @@
-// The 70 Hz refresh of the graphics mode, from the steady clock with absolute
-// deadlines: no drift, and after a stall it starts afresh instead of bursting.
+// The 70 Hz refresh of the graphics mode on the steady clock: the retrace
+// schedule read with the clock's time, for a host that sleeps to it in its
+// own way.
 #pragma once
 
 #include <chrono>
-#include <functional>
+
+#include "hosts/common/retrace_schedule.hpp"
 
 namespace kivo {
 
 class RetraceClock {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr Clock::duration kPeriod = std::chrono::nanoseconds(1000000000LL / 70);
+    static constexpr Clock::duration kPeriod = std::chrono::nanoseconds(RetraceSchedule::kPeriodNs);
 
-    // Sleeps until the next refresh; `pump` is called while waiting (at least
-    // once), so windows and terminals stay responsive.
-    void WaitNext(const std::function<void()>& pump);
-    // The time of the next refresh (the schedule as WaitNext keeps it), for a
-    // host that sleeps to it in its own way.
-    Clock::time_point Next();
+    // The time of the next refresh.
+    Clock::time_point Next() {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(schedule_.Next(now))));
+    }
     // Forget the schedule (after leaving the graphics mode).
-    void Reset() { anchored_ = false; }
+    void Reset() { schedule_.Reset(); }
     // Move the schedule later by `held` (a pause), as if that time had not passed.
     void Shift(Clock::duration held) {
-        if (anchored_) anchor_ += held;
+        schedule_.Shift(std::chrono::duration_cast<std::chrono::nanoseconds>(held).count());
     }
 
 private:
-    bool anchored_ = false;
-    Clock::time_point anchor_{};
-    long long count_ = 0;
+    RetraceSchedule schedule_;
 };
-
-// Sleeps until `deadline`, calling `pump` at least every `slice`.
-void SleepUntil(RetraceClock::Clock::time_point deadline, const std::function<void()>& pump,
-                std::chrono::milliseconds slice = std::chrono::milliseconds(8));
 
 }  // namespace kivo

@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string_view>
+
+#include "hosts/common/exit_handlers.hpp"
+#include "hosts/common/write_all.hpp"
 
 namespace kivo {
 
@@ -30,18 +34,16 @@ void GiveBack(bool replay) noexcept {
             const ssize_t n = ::pread(kept, bytes, sizeof bytes, at);
             if (n <= 0) break;
             at += n;
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = ::write(2, bytes + done, static_cast<std::size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) break;
-                done += w;
-            }
+            if (!WriteAll(2, std::string_view(bytes, static_cast<std::size_t>(n)))) break;
         }
     }
     ::close(saved);
     if (kept >= 0) ::close(kept);
     errno = savedErrno;
 }
+
+// Every way out while it is lent: what was kept is shown.
+void GiveBackOnExit(const ExitCause&) noexcept { GiveBack(true); }
 
 }  // namespace
 
@@ -60,10 +62,14 @@ LentStandardError::LentStandardError() noexcept {
     }
     keptFd.store(keptHigh);
     savedFd.store(saved);
+    AddExitHandler(GiveBackOnExit);
     ::dup2(keptHigh, 2);
 }
 
-LentStandardError::~LentStandardError() { GiveBack(false); }
+LentStandardError::~LentStandardError() {
+    GiveBack(false);
+    RemoveExitHandler(GiveBackOnExit);
+}
 
 void GiveBackStandardError() noexcept { GiveBack(true); }
 

@@ -20,7 +20,8 @@ public:
 };
 
 // The fatal way out: standard error back where it was lent, followed by what
-// was written meanwhile. Nothing when it is not lent. Safe in a signal handler.
+// was written meanwhile. Nothing when it is not lent. Safe in a signal handler;
+// while standard error is lent, the exit-handler list does it on every way out.
 void GiveBackStandardError() noexcept;
 
 }  // namespace kivo

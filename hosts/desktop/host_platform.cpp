@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/common/font_file.hpp"
+#include "hosts/common/write_all.hpp"
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
 #include "hosts/terminal/terminal_display.hpp"
@@ -226,9 +227,8 @@ void HostPlatform::ReportError(std::string_view line) {
     console_.Flush();  // the console's text first, where both go to one terminal
     std::string text(line);
     text += '\n';
-    if (::write(2, text.data(), text.size()) < 0) {
-        // nothing more can be said when standard error is gone
-    }
+    // nothing more can be said when standard error is gone
+    WriteAll(2, text);
 }
 
 }  // namespace kivo

@@ -15,7 +15,7 @@
 #include "hosts/sdl/window_icon.hpp"
 #include "hosts/sdl/window_connection.hpp"
 #include "hosts/sdl/window_scaling.hpp"
-#include "hosts/terminal/terminal_restore.hpp"
+#include "hosts/common/exit_handlers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/platform.hpp"
 #include "platform/utf8.hpp"

@@ -14,7 +14,7 @@
 
 #include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
-#include "hosts/terminal/terminal_write.hpp"
+#include "hosts/common/write_all.hpp"
 #include "platform/cp437.hpp"
 
 namespace kivo {
@@ -93,7 +93,7 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::WriteAll(std::string_view bytes) {
     if (outputGone_) return;
     // someone made the output non-blocking: wait for room, a while
-    if (!WriteToTerminal(outFd_, bytes, 1000)) outputGone_ = true;
+    if (!kivo::WriteAll(outFd_, bytes, kWriteStallMs)) outputGone_ = true;
 }
 
 void TerminalConsole::Flush() {

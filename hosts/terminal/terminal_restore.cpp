@@ -3,13 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
-#include "hosts/common/standard_error.hpp"
-#include "hosts/terminal/terminal_write.hpp"
+#include "hosts/common/exit_handlers.hpp"
+#include "hosts/common/write_all.hpp"
 
 namespace kivo {
 
@@ -42,15 +40,6 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // How long a write on the way out may wait for a full terminal, each time.
 constexpr int kRestoreStallMs = 200;
 
-// Signals whose default action ends the process: restore, then die of them.
-// The real-time signals end it too (SIGRTMIN is no constant: they are
-// installed by number).
-constexpr std::array kEndSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
-                                    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSTKFLT};
-// Faults: restore, then let the previous action (the default, or a
-// sanitizer's report) have the signal.
-constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
 constexpr int kMostSignals = NSIG;
 struct sigaction previousActions[kMostSignals];
 bool installed[kMostSignals];
@@ -74,7 +63,7 @@ void SetTerminal(const termios& mode) noexcept {
 void LeaveScreen() noexcept {
     const int fd = terminal.screenFd.load();
     if (fd < 0) return;
-    if (terminal.screenOn.exchange(false)) WriteToTerminal(fd, kTerminalScreenLeave, kRestoreStallMs);
+    if (terminal.screenOn.exchange(false)) WriteAll(fd, kTerminalScreenLeave, kRestoreStallMs);
 }
 
 // Enters the screen mode again if the display is entered but the screen was left.
@@ -82,7 +71,7 @@ void ResumeScreen() noexcept {
     const int fd = terminal.screenFd.load();
     if (fd < 0) return;
     if (!terminal.screenOn.exchange(true)) {
-        WriteToTerminal(fd, kTerminalScreenEnter, kRestoreStallMs);
+        WriteAll(fd, kTerminalScreenEnter, kRestoreStallMs);
         terminal.screenResumed.store(true);
     }
 }
@@ -110,26 +99,6 @@ void UnblockSignal(int sig) noexcept {
     sigemptyset(&set);
     sigaddset(&set, sig);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void OnEndSignal(int sig) {
-    RestoreTerminal();
-    GiveBackStandardError();
-    signal(sig, SIG_DFL);
-    UnblockSignal(sig);
-    raise(sig);
-    _exit(128 + sig);
-}
-
-void OnFault(int sig, siginfo_t* info, void*) {
-    const int savedErrno = errno;
-    RestoreTerminal();
-    GiveBackStandardError();
-    sigaction(sig, &previousActions[sig], nullptr);
-    // a fault comes back when the instruction runs again; a signal that was
-    // sent has to be sent again
-    if (info == nullptr || info->si_code <= 0) raise(sig);
-    errno = savedErrno;
 }
 
 void OnStop(int) {
@@ -164,12 +133,8 @@ void OnResize(int) {
     errno = savedErrno;
 }
 
-// An exit() that skips the destructors: a library that gives up, or the
-// display's connection lost.
-void RestoreAtExit() {
-    RestoreTerminal();
-    GiveBackStandardError();
-}
+// Every way out that ends the process: the terminal as it was found.
+void RestoreOnExit(const ExitCause&) noexcept { RestoreTerminal(); }
 
 // Installs `handler` for `sig` unless the signal was ignored when we started
 // (nohup, background jobs of a shell without job control keep it ignored).
@@ -184,14 +149,6 @@ bool Install(int sig, void (*handler)(int), bool keepIgnored) {
     if (sigaction(sig, &action, &previousActions[sig]) != 0) return false;
     installed[sig] = true;
     return true;
-}
-
-void InstallFault(int sig) {
-    struct sigaction action {};
-    action.sa_sigaction = OnFault;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    if (sigaction(sig, &action, &previousActions[sig]) == 0) installed[sig] = true;
 }
 
 void UninstallAll() {
@@ -219,13 +176,8 @@ void RecordTerminalModes(int fd, const termios& saved, const termios& raw) noexc
 }
 
 bool EnterRawModeWithRestore() noexcept {
-    // one exit handler for the whole process, whichever console comes
-    static const bool atExitSet = std::atexit(RestoreAtExit) == 0;
-    (void)atExitSet;
     // the handlers first: from the moment raw mode is on, every way out restores it
-    for (const int sig : kEndSignals) Install(sig, OnEndSignal, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, true);
-    for (const int sig : kFaultSignals) InstallFault(sig);
+    AddExitHandler(RestoreOnExit);
     const bool canSuspend = Install(SIGTSTP, OnStop, true);
     Install(SIGCONT, OnContinue, false);
     Install(SIGWINCH, OnResize, false);
@@ -244,6 +196,7 @@ void ReleaseTerminalRecord() noexcept {
     pthread_sigmask(SIG_BLOCK, &all, &before);
     Restore(true);
     terminal.rawWanted.store(false);
+    RemoveExitHandler(RestoreOnExit);
     UninstallAll();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     terminal.rawFd.store(-1);
@@ -287,13 +240,5 @@ bool TakeTerminalScreenResumed() noexcept { return terminal.screenResumed.exchan
 void RestoreTerminal() noexcept { Restore(true); }
 
 void ResumeTerminal() noexcept { Reenter(); }
-
-void EndAfterFatalLoss(std::string_view line, int code) noexcept {
-    RestoreTerminal();
-    GiveBackStandardError();
-    WriteToTerminal(2, line, kRestoreStallMs);
-    WriteToTerminal(2, "\n", kRestoreStallMs);
-    _exit(code);
-}
 
 }  // namespace kivo

@@ -1,9 +1,9 @@
-// The one record of how to put the terminal back as it was found, and the one
-// clean-up path that every way out of the program takes through it: the
-// console's destructor, the termination and fault signals, a stop (and the
-// raw mode and screen put back on continue), an exit() that skips the
-// destructors (a library giving up, the display connection lost), and a
-// fatal end that the program itself decides on.
+// The one record of how to put the terminal back as it was found, and the
+// restore that every way out of the program takes through it: the console's
+// destructor, and, as an entry on the exit-handler list of hosts/common, the
+// ending and fault signals, an exit() that skips the destructors (a library
+// giving up) and a fatal loss (the display connection gone). A stop puts the
+// terminal back for a while; the raw mode and the screen return on continue.
 //
 // The record holds the terminal's mode as found and the raw mode of the run
 // (kept by the console), and whether the terminal display's screen mode
@@ -80,9 +80,5 @@ void RestoreTerminal() noexcept;
 // After a continue: raw mode and the screen mode back, and the console woken
 // to redraw its line. Safe in a signal handler.
 void ResumeTerminal() noexcept;
-// The end after a fatal loss (the display connection gone): the terminal
-// restored, `line` and a line end on standard error, the process ended with
-// `code` at once. Safe in a signal handler and in a library's error callback.
-[[noreturn]] void EndAfterFatalLoss(std::string_view line, int code) noexcept;
 
 }  // namespace kivo

@@ -66,6 +66,9 @@ public:
     }
 };
 
+// The page's clock (milliseconds) in the retrace schedule's nanoseconds.
+std::int64_t ScheduleNs(double ms) { return std::llround(ms * 1e6); }
+
 }  // namespace
 
 WebPlatform::WebPlatform() : rgba_(kFrameBytes, 0) {}
@@ -263,7 +266,7 @@ void WebPlatform::LeaveGraphicsMode() {
 }
 
 void WebPlatform::WaitRetrace() {
-    const double deadline = retrace_.Next(emscripten_get_now());
+    const double deadline = static_cast<double>(retrace_.Next(ScheduleNs(emscripten_get_now()))) / 1e6;
     for (;;) {
         const double left = deadline - emscripten_get_now();
         if (left <= 0) break;
@@ -285,7 +288,7 @@ void WebPlatform::HoldWhilePaused() {
     kivo_page_held(0);
     kivo_page_paused(0);
     // the animation's time stood still: the refreshes go on from now
-    retrace_.Shift(emscripten_get_now() - heldFrom);
+    retrace_.Shift(ScheduleNs(emscripten_get_now() - heldFrom));
 }
 
 void WebPlatform::Present(const FrameBuffer& frame) {

@@ -19,7 +19,7 @@
 #include "hosts/common/line_reader.hpp"
 #include "hosts/common/pause_state.hpp"
 #include "hosts/common/tone_renderer.hpp"
-#include "hosts/web/retrace_schedule.hpp"
+#include "hosts/common/retrace_schedule.hpp"
 #include "hosts/web/web_console.hpp"
 #include "hosts/web/web_keys.hpp"
 #include "platform/platform.hpp"

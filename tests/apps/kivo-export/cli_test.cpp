@@ -116,6 +116,29 @@ TEST_F(CliTest, BadArgumentsGiveOneLineAndTheUsage) {
     }
 }
 
+// A time in seconds is a decimal number: no blanks, no hexadecimal (which
+// the C library would read as 16), no infinity.
+TEST_F(CliTest, SecondsAreADecimalNumber) {
+    for (const std::string seconds : {"0x10", "0x1p4", " 5", "5 ", "\t5", "inf", "5s", "1,5"}) {
+        const Run run = Export({"531", "--trace", "t.csv", "--font", fontPath, "--seconds", seconds});
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  "kivo-export: --seconds: \"" + seconds + "\" is not a time in seconds above 0 and up to 604800");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+    }
+    // the same time however it is written: the same recording
+    std::string first;
+    for (const std::string seconds : {"0.05", "5e-2", "+0.05", ".05"}) {
+        const Run run = Export({"531", "--trace", "t.csv", "--font", fontPath, "--seconds", seconds});
+        EXPECT_EQ(run.exitCode, 0) << seconds << ": " << run.err;
+        const std::string trace = ReadText(dir + "/t.csv");
+        if (first.empty()) first = trace;
+        EXPECT_EQ(trace, first) << seconds;
+    }
+    EXPECT_NE(first.find("\n4,"), std::string::npos) << "0.05 s holds a few frames";
+}
+
 TEST_F(CliTest, HelpGoesToStandardOutput) {
     const Run run = Export({"--help"});
     EXPECT_EQ(run.exitCode, 0);

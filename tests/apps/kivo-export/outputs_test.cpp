@@ -427,3 +427,113 @@ TEST_F(OutputsTest, EveryTerminatingSignalLeavesNothing) {
 
 }  // namespace
 }  // namespace kivo::test
+
+namespace kivo::test {
+namespace {
+
+// Hidden names in a folder (temporaries of exports), sorted.
+std::vector<std::string> Hidden(const std::string& folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : Listing(folder))
+        if (name[0] == '.') hidden.push_back(name);
+    return hidden;
+}
+
+// Exports started together into the same outputs end as if they had run one
+// after the other: each succeeds, and what is left is the complete set of
+// one of them (the last to finish), the GIF, the trace and every frame of
+// the same pattern, into a new folder as into one that exists.
+TEST_F(OutputsTest, ExportsAtOnceIntoTheSameOutputsLeaveOneCompleteSet) {
+    const std::vector<std::string> patterns = {"441", "531"};
+    for (const std::string& pattern : patterns) {
+        const Run run = Export({pattern, "--frames", "200", "-o", pattern + ".gif", "--trace", pattern + ".csv",
+                                "--png-dir", pattern, "--font", fontPath});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "into an existing folder" : "into a new folder");
+        ASSERT_EQ(::mkdir((dir + "/d").c_str(), 0755), 0);
+        if (existing) {
+            ASSERT_EQ(::mkdir((dir + "/d/p").c_str(), 0755), 0);
+            std::ofstream(dir + "/d/p/notes.txt") << "mine";
+        }
+        constexpr int kExports = 8;
+        std::string script = "cd " + ShellQuoted(dir) + "\n";
+        for (int i = 0; i < kExports; ++i) {
+            const std::string n = std::to_string(i);
+            script += "{ " + ShellQuoted(ExportBinary()) + " " + patterns[i % 2] +
+                      " --frames 200 -o d/a.gif --trace d/t.csv --png-dir d/p --font " + ShellQuoted(fontPath) +
+                      " 2>" + ShellQuoted(root + "/err" + n) + "; echo $? >" + ShellQuoted(root + "/code" + n) +
+                      "; } &\n";
+        }
+        script += "wait\n";
+        ASSERT_EQ(std::system(("sh -c " + ShellQuoted(script)).c_str()), 0);
+        for (int i = 0; i < kExports; ++i) {
+            EXPECT_EQ(ReadText(root + "/code" + std::to_string(i)), "0\n") << ReadText(root + "/err" + std::to_string(i));
+        }
+        const std::string gif = ReadText(dir + "/d/a.gif");
+        const std::string* winner = nullptr;
+        for (const std::string& pattern : patterns)
+            if (gif == ReadText(dir + "/" + pattern + ".gif")) winner = &pattern;
+        ASSERT_NE(winner, nullptr) << "the GIF is that of one export";
+        EXPECT_TRUE(ReadText(dir + "/d/t.csv") == ReadText(dir + "/" + *winner + ".csv")) << "the trace of " << *winner;
+        std::vector<std::string> frames = Listing(dir + "/" + *winner);
+        ASSERT_FALSE(frames.empty());
+        for (const std::string& frame : frames)
+            EXPECT_TRUE(ReadText(dir + "/d/p/" + frame) == ReadText(dir + "/" + *winner + "/" + frame))
+                << frame << " is a frame of " << *winner;
+        if (existing) frames.push_back("notes.txt");
+        std::sort(frames.begin(), frames.end());
+        EXPECT_EQ(Listing(dir + "/d/p"), frames);
+        EXPECT_EQ(Listing(dir + "/d"), (std::vector<std::string>{"a.gif", "p", "t.csv"}));
+        RemoveTree(dir + "/d");
+    }
+}
+
+// An export killed outright (SIGKILL, which no handler sees) leaves its
+// temporaries; the next export of the same outputs removes them, but never
+// those of an export still running beside it.
+TEST_F(OutputsTest, AKilledExportsTemporariesGoWithTheNextButALiveOnesStay) {
+    ASSERT_EQ(::mkdir((dir + "/p").c_str(), 0755), 0);
+    const std::vector<std::string> outputs = {"-o", "a.gif", "--trace", "t.csv", "--png-dir", "p", "--font", fontPath};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        return args;
+    };
+    const pid_t killed = Start(with({"97531", "--seconds", "100000"}));
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(FramesBeingWritten(dir + "/p"));
+    const std::vector<std::string> killedHidden = Hidden(dir);
+    const std::vector<std::string> killedFrames = Hidden(dir + "/p");
+    ASSERT_EQ(killedHidden.size(), 2u);
+    ASSERT_EQ(killedFrames.size(), 1u);
+    const pid_t live = Start(with({"531", "--seconds", "100000"}));
+    ASSERT_GT(live, 0);
+    for (int i = 0; i < 1000 && Hidden(dir + "/p").size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(killed, SIGKILL);
+    Ended(killed);
+    std::vector<std::string> liveHidden;
+    for (const std::string& name : Hidden(dir))
+        if (std::find(killedHidden.begin(), killedHidden.end(), name) == killedHidden.end()) liveHidden.push_back(name);
+    std::vector<std::string> liveFrames;
+    for (const std::string& name : Hidden(dir + "/p"))
+        if (name != killedFrames[0]) liveFrames.push_back(name);
+    ASSERT_EQ(liveHidden.size(), 2u);
+    ASSERT_EQ(liveFrames.size(), 1u);
+
+    const Run run = Export(with({"441", "--frames", "20"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Hidden(dir), liveHidden) << "the killed export's are gone, the live one's stay";
+    EXPECT_EQ(Hidden(dir + "/p"), liveFrames);
+    EXPECT_GT(Listing(dir + "/p/" + liveFrames[0]).size(), 3u) << "the live export's frames are untouched";
+
+    ::kill(live, SIGTERM);
+    Ended(live);
+    EXPECT_EQ(Hidden(dir), std::vector<std::string>{});
+    EXPECT_EQ(Hidden(dir + "/p"), std::vector<std::string>{});
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.gif", "p", "t.csv"}));
+}
+
+}  // namespace
+}  // namespace kivo::test

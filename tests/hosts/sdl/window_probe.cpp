@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -47,6 +48,20 @@ using namespace kivo;
 
 void Say(const std::string& line) {
     std::cout << line << std::endl;
+}
+
+// Sleeps until the clock's next refresh, pumping the window's events at least
+// every 8 ms meanwhile, as a host would.
+void WaitNextRefresh(RetraceClock& clock, const std::function<void()>& pump) {
+    const RetraceClock::Clock::time_point deadline = clock.Next();
+    constexpr auto kSlice = std::chrono::milliseconds(8);
+    pump();
+    for (;;) {
+        const auto now = RetraceClock::Clock::now();
+        if (now >= deadline) return;
+        std::this_thread::sleep_until(deadline - now > kSlice ? now + kSlice : deadline);
+        if (deadline - now > kSlice) pump();
+    }
 }
 
 void PrintKeys(KeyBuffer& keys) {
@@ -116,7 +131,7 @@ int RunPace(int frames) {
     Clock::time_point first{};
     Clock::time_point last{};
     for (int i = 0; i < frames; ++i) {
-        clock.WaitNext([&] { window->PumpEvents(keys); });
+        WaitNextRefresh(clock, [&] { window->PumpEvents(keys); });
         const auto before = Clock::now();
         frame.pixels[static_cast<std::size_t>(i % kFrameBytes)] ^= 0x55;
         window->Present(frame);

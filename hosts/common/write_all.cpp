@@ -1,4 +1,4 @@
-#include "hosts/terminal/terminal_write.hpp"
+#include "hosts/common/write_all.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 
 namespace kivo {
 
-bool WriteToTerminal(int fd, std::string_view bytes, int stallMs) noexcept {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+namespace {
+
+bool Write(int fd, const char* data, std::size_t left, int stallMs) noexcept {
     while (left > 0) {
         const ssize_t n = ::write(fd, data, left);
         if (n > 0) {
@@ -26,10 +26,20 @@ bool WriteToTerminal(int fd, std::string_view bytes, int stallMs) noexcept {
             } while (got < 0 && errno == EINTR);
             if (got > 0 && (room.revents & POLLOUT)) continue;
         }
-        // the terminal or the reader is gone
+        // the output or its reader is gone
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes, int stallMs) noexcept {
+    const int savedErrno = errno;
+    const bool written = Write(fd, bytes.data(), bytes.size(), stallMs);
+    // a caller that reports the failure reads errno; a signal handler must not change it
+    if (written) errno = savedErrno;
+    return written;
 }
 
 }  // namespace kivo
