@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "hosts/common/atomic_file.hpp"
+#include "hosts/common/output_target.hpp"
+
 namespace kivo {
 
 namespace {
@@ -63,17 +66,6 @@ std::string ReadFrom(int fd, off_t offset, std::size_t size) {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Each missing folder of `path`'s parent, made private to the user.
 void MakeParents(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -124,16 +116,16 @@ void HistoryFile::Replace(const std::string& text) {
     if (!place) return;
     // the history's own folders; a link's target goes only where its folder is
     if (!place->linked) MakeParents(place->path);
-    std::string temporary = place->path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return;
+    // only a regular file (or none yet) is a history to replace
+    OutputTarget target;
+    std::string error;
+    if (!ResolveOutput(place->path, target, error)) return;
+    if (target.kind != OutputTarget::Kind::Regular && target.kind != OutputTarget::Kind::Missing) return;
     // a file replaced keeps its permissions; a new one is the user's alone
-    struct stat old {};
-    if (::stat(place->path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), place->path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-    }
+    AtomicFile file;
+    if (!file.Open(target, AtomicFile::Options{0600, true}, error)) return;
+    std::fwrite(text.data(), 1, text.size(), file.Stream());
+    file.Commit(error);
 }
 
 void HistoryFile::Exclusively(const std::function<void()>& change) {
