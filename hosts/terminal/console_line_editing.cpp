@@ -15,7 +15,7 @@ std::string Csi(std::size_t count, char command) { return "\x1b[" + std::to_stri
 
 }  // namespace
 
-void TerminalConsole::ShowEdited(std::size_t start, std::string_view text, std::size_t cursor) {
+void TerminalConsole::ShowEdited(std::size_t start, std::string_view text, std::size_t cursor, bool leaving) {
     const std::size_t width = static_cast<std::size_t>(Columns());
     // from where the terminal's cursor stands to where the line began
     const std::size_t row = editCursorAtRowEnd_ ? (editCursor_ - 1) / width : editCursor_ / width;
@@ -24,20 +24,37 @@ void TerminalConsole::ShowEdited(std::size_t start, std::string_view text, std::
     if (row < startRow) out_ += Csi(startRow - row, 'B');
     out_ += '\r';
     if (start % width > 0) out_ += Csi(start % width, 'C');
-    AppendCp437AsUtf8(out_, text);
     const std::size_t end = start + text.size();
-    // past a full row the terminal waits on its last cell; go to the next
-    // row's start, so that what is erased next is only what lies after the line
-    if (!text.empty() && end % width == 0) out_ += "\r\n";
-    out_ += "\x1b[J";
     const std::size_t at = start + cursor;
-    if (end / width > at / width) out_ += Csi(end / width - at / width, 'A');
-    if (end / width != at / width || at % width != end % width) {
-        out_ += '\r';
-        if (at % width > 0) out_ += Csi(at % width, 'C');
+    const bool fillsItsRow = !text.empty() && end % width == 0;
+    // the row the cursor stands on once the line is written
+    std::size_t endRow = end / width;
+    if (fillsItsRow && !leaving) {
+        // A line whose last character fills its row: the terminal waits on
+        // that last cell, as after typing the line straight (a line end
+        // there would scroll the bottom row up). Only writing the character
+        // puts the cursor there, so what lay after the line is erased first.
+        out_ += "\x1b[J";
+        AppendCp437AsUtf8(out_, text);
+        endRow = (end - 1) / width;
+    } else {
+        AppendCp437AsUtf8(out_, text);
+        // leaving the line, the cursor goes past a full row to the next
+        // row's start, so that what is erased is only what lies after the line
+        if (fillsItsRow) out_ += "\r\n";
+        out_ += "\x1b[J";
+    }
+    editCursorAtRowEnd_ = fillsItsRow && !leaving && at == end;
+    // behind a full row, leaving, the cursor stands at the next row's start
+    afterErase_ = fillsItsRow && leaving && at == end;
+    if (!editCursorAtRowEnd_) {
+        if (endRow > at / width) out_ += Csi(endRow - at / width, 'A');
+        if (endRow != at / width || at % width != end % width || (fillsItsRow && !leaving)) {
+            out_ += '\r';
+            if (at % width > 0) out_ += Csi(at % width, 'C');
+        }
     }
     editCursor_ = at;
-    editCursorAtRowEnd_ = false;
     // the line as a redraw after a stop writes it
     line_.resize(std::min(line_.size(), start));
     line_.append(text);
@@ -48,20 +65,18 @@ bool TerminalConsole::EditCursorToLineEnd() {
     if (!editStart_ || graphics_ || line_.size() != lineLength_ || *editStart_ > lineLength_) return false;
     if (editCursor_ != lineLength_) {
         const Cp437Text text = line_.substr(*editStart_);
-        ShowEdited(*editStart_, text, text.size());
+        ShowEdited(*editStart_, text, text.size(), true);
     }
-    // ShowEdited leaves the cursor of a line that fills its row on the next row
-    const std::size_t width = static_cast<std::size_t>(Columns());
-    return !editCursorAtRowEnd_ && lineLength_ > *editStart_ && lineLength_ % width == 0;
+    // leaving, ShowEdited puts the cursor of a line that fills its row on the next row
+    return afterErase_ && lineLength_ > *editStart_ && lineLength_ % static_cast<std::size_t>(Columns()) == 0;
 }
 
 std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::function<void()>& pump,
                                                    const std::vector<Cp437Text>& history, Cp437Text typed,
                                                    LineKey first) {
     const std::size_t start = lineLength_ - typed.size();
-    const std::size_t width = static_cast<std::size_t>(Columns());
     editCursor_ = lineLength_;
-    editCursorAtRowEnd_ = !afterErase_ && lineLength_ > 0 && lineLength_ % width == 0;
+    editCursorAtRowEnd_ = !afterErase_ && lineLength_ > 0 && lineLength_ % static_cast<std::size_t>(Columns()) == 0;
     std::size_t redraws = redraws_;
     editStart_ = start;
     struct EditEnds {
@@ -76,23 +91,14 @@ std::optional<Cp437Text> TerminalConsole::EditLine(KeyBuffer& keys, const std::f
             // a stop and continue wrote the line anew, the cursor after it
             redraws = redraws_;
             editCursor_ = lineLength_;
-            editCursorAtRowEnd_ = lineLength_ > 0 && lineLength_ % width == 0;
+            editCursorAtRowEnd_ = lineLength_ > 0 && lineLength_ % static_cast<std::size_t>(Columns()) == 0;
         }
         if (result == LineEditor::Result::Changed) ShowEdited(start, editor.Line(), editor.Cursor());
         if (result == LineEditor::Result::Done) {
-            // Enter leaves the cursor where it would be after typing the
-            // line: a line that fills its last row is already on the next
-            if (editor.Cursor() != editor.Line().size() || editCursorAtRowEnd_) {
-                ShowEdited(start, editor.Line(), editor.Line().size());
-            }
-            const std::size_t end = start + editor.Line().size();
-            if (!editor.Line().empty() && end % width == 0) {
-                line_.clear();
-                lineLength_ = 0;
-                afterErase_ = false;
-            } else {
-                WriteLineEnd();
-            }
+            // Enter leaves the line as after typing it: the cursor behind
+            // it, then the line end
+            if (editor.Cursor() != editor.Line().size()) ShowEdited(start, editor.Line(), editor.Line().size());
+            WriteLineEnd();
             Flush();
             return editor.Line();
         }

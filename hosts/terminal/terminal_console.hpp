@@ -134,8 +134,10 @@ private:
     std::optional<Cp437Text> EditLine(KeyBuffer& keys, const std::function<void()>& pump,
                                       const std::vector<Cp437Text>& history, Cp437Text typed, LineKey first);
     // Shows `text` after the `start` characters of the line before it, with
-    // the cursor before character `cursor` of it.
-    void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor);
+    // the cursor before character `cursor` of it. `leaving`: the program
+    // leaves the line (Ctrl-C, Ctrl-Z), and the cursor behind a line that
+    // fills its row goes to the next row's start.
+    void ShowEdited(std::size_t start, std::string_view text, std::size_t cursor, bool leaving = false);
     // While EditLine shows the line: the terminal's cursor to the line's end,
     // where it stands after a plain line, before the program leaves the line
     // (Ctrl-C, Ctrl-Z), so that what follows does not cover the line's rest.

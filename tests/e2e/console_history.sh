@@ -152,4 +152,44 @@ prompt_rows
     || fail "Up after kivo 97531: \"$first\""
 keys C-c
 
+# --- a line whose last character stands in the last column: the cursor waits
+# behind it on that row, whether the line was typed, recalled or walked over
+cursor_after() {  # cursor_after KEYS...: the cursor once the keys are shown, in 40 columns
+    start 40 || return 1
+    keys "$@"
+    settle
+    tm display-message -t kivo -p '#{cursor_x},#{cursor_y}'
+    keys C-c
+}
+typed=$(cursor_after -l 333333333333333333333333)
+all_same=yes
+for moves in "Up Up" "Up Up Left Right" "Up Up Home End" "Up Up Down Up"; do
+    # shellcheck disable=SC2086
+    [ "$(cursor_after $moves)" = "$typed" ] || { all_same=no; fail "cursor after $moves: $(cursor_after $moves), typed: $typed"; }
+done
+[ "${typed%%,*}" = 40 ] && [ $all_same = yes ] && pass "a line that fills its row: one cursor place, behind its last character" \
+    || fail "cursor of the typed full row: $typed"
+
+# --- a wrapped line edited after the terminal got narrower: the line is drawn
+# anew at the new width, once
+printf '%s\n' "$(printf '3%.0s' $(seq 100))" >>"$work/state/kivo/history"
+rm -f "$work/rc"
+open_pane 30 12 -c "$work" "sh -c '\"$bin\"; echo \$? >rc; sleep 60'"
+wait_for "KIVO-Siteswap :" >/dev/null
+for key in Up Home A B C End Z; do keys $key; done
+settle
+tm resize-window -t kivo -x 17 -y 12
+settle
+keys Left Left Left BSpace
+settle
+line="KIVO-Siteswap : ABC$(printf '3%.0s' $(seq 99))Z"
+want=$(for ((at = 0; at < ${#line}; at += 17)); do echo "${line:at:17}"; done)
+row=$(screen | grep -n "^KIVO-Siteswap :" | tail -1 | cut -d: -f1)
+shown=$(screen | sed -n "${row},\$p" | sed '/^$/d')
+[ "$(screen | grep -c "KIVO-Siteswap :")" = 1 ] && [ "$shown" = "$want" ] \
+    && [ "$(tm display-message -t kivo -p '#{cursor_x},#{cursor_y}')" = "14,$((row - 1 + 6))" ] \
+    && pass "after a resize the edited wrapped line is drawn once, at the new width, the cursor in it" \
+    || { fail "after the resize"; screen; tm display-message -t kivo -p '#{cursor_x},#{cursor_y}'; }
+keys C-c
+
 finish "all history checks passed"
