@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,9 +80,34 @@ std::string Read(const std::string& path) {
     return text.str();
 }
 
+// The patterns that the text shows after "kivo --notation standard " (and an
+// optional "--check "): quoted in '...' or up to a blank, quote, line end or
+// backslash. The manual page's escaped hyphens ("\-") are read as hyphens.
+std::vector<std::string> NotationExamples(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+    const std::string lead = "kivo --notation standard ";
+    const std::string check = "--check ";
+    std::vector<std::string> patterns;
+    for (std::size_t at = 0; (at = text.find(lead, at)) != std::string::npos;) {
+        at += lead.size();
+        if (text.compare(at, check.size(), check) == 0) at += check.size();
+        std::size_t end = at;
+        if (at < text.size() && text[at] == '\'') {
+            end = text.find('\'', at + 1);
+            if (end == std::string::npos) break;
+            patterns.push_back(text.substr(at + 1, end - at - 1));
+            ++end;
+        } else {
+            while (end < text.size() && std::string_view(" '\n\\").find(text[end]) == std::string_view::npos) ++end;
+            if (end > at) patterns.push_back(text.substr(at, end - at));
+        }
+        at = end;
+    }
+    return patterns;
+}
+
 // Every "kivo --notation standard PATTERN" that the help texts show is a valid pattern.
 TEST(NotationCheck, TheExamplesOfTheHelpTextsAreValid) {
-    const std::regex example(R"(kivo (?:\\?-){2}notation standard (?:(?:\\?-){2}check )?('[^']+'|[^ '\n\\]+))");
     const std::vector<std::pair<std::string, std::string>> texts = {
         {"--help", std::string(kKivoUsage)},
         {"README.md", Read(std::string(KIVO_SOURCE_DIR) + "/README.md")},
@@ -91,16 +115,12 @@ TEST(NotationCheck, TheExamplesOfTheHelpTextsAreValid) {
     };
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);
-        int examples = 0;
-        for (auto match = std::sregex_iterator(text.begin(), text.end(), example); match != std::sregex_iterator();
-             ++match) {
-            std::string pattern = (*match)[1];
-            if (pattern.front() == '\'') pattern = pattern.substr(1, pattern.size() - 2);
+        const std::vector<std::string> patterns = NotationExamples(text);
+        for (const std::string& pattern : patterns) {
             std::string report;
             EXPECT_EQ(RunNotationCheck(pattern, report), kCheckValid) << pattern << ": " << report;
-            ++examples;
         }
-        EXPECT_GE(examples, 3) << "the notation's examples are missing";
+        EXPECT_GE(patterns.size(), 3u) << "the notation's examples are missing";
     }
 }
 
