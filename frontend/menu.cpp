@@ -31,6 +31,26 @@ constexpr std::array<std::string_view, 16> kHelpScreen = {
     "",
 };
 
+// The same keys beside the jugglers' notation, when it is chosen.
+constexpr std::array<std::string_view, 16> kNotationHelpScreen = {
+    kTitleLine,
+    "",
+    "Keys during simulation             Jugglers' notation",
+    "----------------------             ------------------",
+    "[S]   Toggle sound                 0-9   Throw weight 0-9",
+    "[L]   Toggle center line           a-z   Throw weight 10-35",
+    "[Q]   Scale down on X              (4,4) Both hands at once",
+    "[Z]   Scale up on X                x     Crossing throw in a pair",
+    "[M]   Quickly pass ball            *     Again, hands swapped",
+    "[P]   Toggle dots/balls            [32]  Balls thrown together",
+    "[+]   Increase animation speed",
+    "[-]   Decrease animation speed",
+    "[1-9] Toggle ball",
+    "[SPC] Return to this screen",
+    "[ESC] Quit the program",
+    "",
+};
+
 [[noreturn]] void MemoryMessage(Platform& platform) {
     WriteLine(platform, kTitleLine);
     platform.WriteLineEnd();
@@ -90,7 +110,8 @@ void MenuLoop(Program& program) {
     for (;;) {
         program.sim.visibleBalls = "0123456789";
         platform.ClearScreen();
-        for (std::string_view line : kHelpScreen) WriteLine(platform, line);
+        const auto& help = program.notation == Notation::Standard ? kNotationHelpScreen : kHelpScreen;
+        for (std::string_view line : help) WriteLine(platform, line);
         platform.WriteText("KIVO-Siteswap : ");
         std::optional<Cp437Text> line = platform.ReadLineFor(Question::Pattern);
         if (!line) {

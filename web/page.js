@@ -144,6 +144,15 @@ var kivoPage = (function () {
         const canvas = $('picture');
         context = canvas.getContext('2d', {alpha: false});
         image = context.createImageData(WIDTH, HEIGHT);
+        // the notation lives in the address: the switch loads the page again with it
+        const notation = $('notation');
+        notation.checked = new URLSearchParams(location.search).get('notation') === 'standard';
+        notation.addEventListener('change', () => {
+            const query = new URLSearchParams(location.search);
+            if (notation.checked) query.set('notation', 'standard');
+            else query.delete('notation');
+            location.search = query.toString();
+        });
         // the button gives the focus back at once: keys stay the program's
         $('fullscreen').addEventListener('click', event => {
             event.currentTarget.blur();

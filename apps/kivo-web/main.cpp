@@ -71,7 +71,8 @@ EMSCRIPTEN_KEEPALIVE void kivo_test_release() { Host().Release(); }
 int main() {
     kivo::WebPlatform& host = Host();
     // the address's answers are for the first run only
-    kivo::ScriptedAnswers platform(host, kivo::StartLines(kivo::ParseStartLink(PageAddress(0), PageAddress(1))));
+    const kivo::StartLink link = kivo::ParseStartLink(PageAddress(0), PageAddress(1));
+    kivo::ScriptedAnswers platform(host, kivo::StartLines(link));
     platform.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
         if (question == kivo::Question::Pattern) host.RememberPattern(line);
     };
@@ -79,6 +80,8 @@ int main() {
     for (;;) {
         {
             kivo::Program program(platform);
+            // the page's switch puts the notation into the address and loads it again
+            if (link.standardNotation) program.notation = kivo::Notation::Standard;
             kivo::RunProgram(program);
         }
         host.WaitForRestart();

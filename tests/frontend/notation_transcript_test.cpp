@@ -38,6 +38,30 @@ TEST(NotationTranscript, TheDialogsLinesShowTheBallsTheNotationFixes) {
               "Press any key to display the pattern...");
 }
 
+TEST(NotationTranscript, TheHelpScreenShowsTheNotationBesideTheKeys) {
+    test::FakePlatform platform;
+    ScreenAfter("", platform);
+    const std::string screen = platform.Screen();
+    const std::string help = screen.substr(0, screen.find("KIVO-Siteswap :"));
+    EXPECT_EQ(help,
+              "KIVO v1.0\n"
+              "\n"
+              "Keys during simulation             Jugglers' notation\n"
+              "----------------------             ------------------\n"
+              "[S]   Toggle sound                 0-9   Throw weight 0-9\n"
+              "[L]   Toggle center line           a-z   Throw weight 10-35\n"
+              "[Q]   Scale down on X              (4,4) Both hands at once\n"
+              "[Z]   Scale up on X                x     Crossing throw in a pair\n"
+              "[M]   Quickly pass ball            *     Again, hands swapped\n"
+              "[P]   Toggle dots/balls            [32]  Balls thrown together\n"
+              "[+]   Increase animation speed\n"
+              "[-]   Decrease animation speed\n"
+              "[1-9] Toggle ball\n"
+              "[SPC] Return to this screen\n"
+              "[ESC] Quit the program\n"
+              "\n");
+}
+
 TEST(NotationTranscript, AnInvalidPatternIsRefusedWithItsFirstClash) {
     test::FakePlatform platform;
     EXPECT_EQ(ScreenAfter("543\r", platform),
