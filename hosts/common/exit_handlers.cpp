@@ -78,28 +78,16 @@ void DieOf(int sig) noexcept {
 void OnEndingSignal(int sig, siginfo_t* info, void*) {
     const int savedErrno = errno;
     const bool fault = IsFault(sig);
-    // a fault of this process comes back when the instruction runs again;
-    // one that was sent (kill, abort) has to be raised again
     const bool crash = fault && info != nullptr && info->si_code > 0;
     RunList(ExitCause{sig, crash});
-    if (fault) {
+    // A fault of this process comes back when the instruction runs again, and
+    // then meets the action it had before (a sanitizer's report). A fault
+    // signal that was sent (kill, abort) is no fault here: the process dies
+    // of it, as of any other.
+    if (crash) {
+        sigaction(sig, &previousActions[sig], nullptr);
         const struct sigaction& before = previousActions[sig];
-        const bool handled = (before.sa_flags & SA_SIGINFO) != 0 ||
-                             (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN);
-        if (!handled) {
-            if (!crash) DieOf(sig);
-            struct sigaction standard {};
-            standard.sa_handler = SIG_DFL;
-            sigemptyset(&standard.sa_mask);
-            sigaction(sig, &standard, nullptr);
-        } else {
-            sigaction(sig, &before, nullptr);
-            if (!crash) {
-                UnblockSignal(sig);
-                raise(sig);
-                _exit(128 + sig);
-            }
-        }
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) DieOf(sig);
         errno = savedErrno;
         return;
     }

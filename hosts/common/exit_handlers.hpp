@@ -5,8 +5,8 @@
 // on an exit() that skips the destructors (a library giving up), on a fatal
 // loss the program decides on (the display gone), on every signal whose
 // default action ends the process, and on a fault; then the process ends as
-// it would have without the list: it dies of the signal, or the fault meets
-// the action it had before (a sanitizer's report). Everything the handler
+// it would have without the list: it dies of the signal, or a fault of its
+// own meets the action it had before (a sanitizer's report). Everything the handler
 // touches is lock-free, and it calls only async-signal-safe functions; so must
 // every handler on the list.
 #pragma once

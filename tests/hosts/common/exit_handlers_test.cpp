@@ -95,13 +95,14 @@ TEST(ExitHandlers, CtrlCCanEndWithAnExitStatus) {
 }
 
 // A fault of the program is told from a fault signal sent to it; either way
-// the process does not go on.
+// the process does not go on (a fault of its own may meet a sanitizer's report).
 TEST(ExitHandlers, FaultsRunTheListAndStillEndTheProcess) {
+    // sent: it dies of the signal, even where a sanitizer would report a fault
     Ending ending = InChild([] {
         ::raise(SIGSEGV);
         ::_exit(0);
     });
-    EXPECT_FALSE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << ending.status;
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGSEGV) << ending.status;
     EXPECT_EQ(ending.said, Said(SIGSEGV));
     ending = InChild([] {
         // a page that may not be touched: a true fault, which no sanitizer takes first
