@@ -36,3 +36,7 @@ print()
 print("pacing of the real program (20 s of 531):")
 print(open(pacing).read().rstrip())
 PY
+
+echo
+echo "the siteswap generator beside Juggling Lab's (bench/generator):"
+python3 "$top/bench/generator" "$build" || true
