@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table: the micro benchmarks (median of
-# five repetitions) and the pacing probe of the real program.
+# five repetitions) and the pacing probe of the real program; then the
+# siteswap generator beside Juggling Lab's.
 #   bench/run.sh [BUILD_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
