@@ -84,7 +84,7 @@ const std::string_view kKivoUsage =
     "  [32]               several balls thrown together by one hand\n"
     "  It fixes the balls and where they start, so the dialogs are not asked.\n"
     "  Examples: kivo --notation standard '(4,2x)*'   (the box)\n"
-    "            kivo --notation standard b97531      kivo --notation standard [32]1\n"
+    "            kivo --notation standard b97531      kivo --notation standard '[32]1'\n"
     "\n"
     "The pattern history is kept in $XDG_STATE_HOME/kivo/history\n"
     "(~/.local/state/kivo/history by default).\n";
