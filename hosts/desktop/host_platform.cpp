@@ -187,8 +187,8 @@ void HostPlatform::HoldWhilePaused() {
         // without a window only the terminal can end the pause
         if (!window && console_.InputWaitFd() < 0) return false;
         if (window && !windowWaits) {
-            // a window without a descriptor: its events and the terminal's keys, in turn
-            Pump();
+            // a window without a descriptor (Wayland): asleep on the window's
+            // events, then a look at the terminal too, 20 times a second
             display_->WaitEvents(std::chrono::milliseconds(50));
             Pump();
         } else {

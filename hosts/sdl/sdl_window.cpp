@@ -1,7 +1,6 @@
 #include "hosts/sdl/sdl_window.hpp"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -27,18 +26,6 @@ namespace {
 // Pause/Break and F12 pause and resume the animation.
 bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_PAUSE || sym == SDLK_F12; }
 
-// The X display of a window; nullptr for other video drivers.
-void* XDisplayOf(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
-#else
-    (void)window;
-#endif
-    return nullptr;
-}
-
 // Waits until the X server has answered every request so far, so that any
 // error they cause (the window destroyed already by someone else) reaches
 // the program's own error handler: quitting the video, SDL puts Xlib's
@@ -63,7 +50,7 @@ public:
 
     ~SdlWindow() override {
         if (shadow_) SDL_FreeSurface(shadow_);
-        void* display = XDisplayOf(window_);
+        void* display = xDisplay_;
         SDL_DestroyWindow(window_);
         SyncDisplay(display);
         SDL_EnableScreenSaver();
@@ -132,7 +119,7 @@ public:
     int EventFd() const override { return connectionFd_; }
 
     bool EventsQueued() const override {
-        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || QueuedConnectionEvents(window_) > 0;
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || QueuedConnectionEvents(xDisplay_) > 0;
     }
 
     void WaitEvents(std::chrono::milliseconds timeout) override {
@@ -311,6 +298,7 @@ private:
     bool shown_ = false;
     bool titlePaused_ = false;
     int connectionFd_ = WindowConnectionFd(window_);
+    void* xDisplay_ = WindowXDisplay(window_);  // for the count of events Xlib holds
     std::string title_;  // the title without " - paused"
     bool placed_ = false;
     int placeX_ = 0;

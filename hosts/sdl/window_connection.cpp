@@ -21,14 +21,22 @@ int WindowConnectionFd(SDL_Window* window) {
     return -1;
 }
 
-int QueuedConnectionEvents(SDL_Window* window) {
+void* WindowXDisplay(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-        return QLength(info.info.x11.display);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
 #else
     (void)window;
+#endif
+    return nullptr;
+}
+
+int QueuedConnectionEvents(void* xDisplay) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (xDisplay) return QLength(static_cast<Display*>(xDisplay));
+#else
+    (void)xDisplay;
 #endif
     return 0;
 }

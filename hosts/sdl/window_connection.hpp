@@ -11,10 +11,13 @@ namespace kivo {
 // cannot tell.
 int WindowConnectionFd(SDL_Window* window);
 
+// The window's X display (an Xlib Display), or nullptr for other video drivers.
+void* WindowXDisplay(SDL_Window* window);
+
 // The X display's queue of events already read from the connection (Xlib
 // reads them along with a reply, as the sync after an update does); 0 for
-// other video drivers. Reads only the display's own count: no request.
-int QueuedConnectionEvents(SDL_Window* window);
+// no display. Reads only the display's own count: no request.
+int QueuedConnectionEvents(void* xDisplay);
 
 // Whether `display` (DISPLAY's value) names an X display of this machine
 // whose server is listening: its socket in /tmp/.X11-unix is there. A
