@@ -45,18 +45,18 @@ void DrawGuideLines(FrameBuffer& frame, std::uint8_t centreLine) {
     for (int x = 0; x < kScreenWidth; ++x) PutPixel(frame, x, kTopLineRow, kWhite);
 }
 
-ScreenPoint WorldToScreen(const SceneScale& sim, double x, double y) {
+ScreenPoint WorldToScreen(const SceneScale& scale, double x, double y) {
     // x is divided by the quotient rather than multiplied by xScale: the two
     // can differ in the last bit, and so round a half the other way.
-    const double q = sim.vScale / sim.xScale;
+    const double q = scale.vScale / scale.xScale;
     const std::int32_t sx = RoundHalfAway(x / q + 160);
-    const std::int32_t sy = RoundHalfAway(y / sim.vScale + 175);
+    const std::int32_t sy = RoundHalfAway(y / scale.vScale + 175);
     return {sx, sy};
 }
 
 bool BallVisible(std::string_view visibleBalls, int i) {
-    if (i < 1 || i > 20) return false;
-    return visibleBalls.find(static_cast<char>(48 + i)) != std::string_view::npos;
+    if (i < 1 || i > kMostBalls) return false;
+    return visibleBalls.find(static_cast<char>('0' + i)) != std::string_view::npos;
 }
 
 void DrawBall(FrameBuffer& frame, const BallLook& look, int i, double x, double y) {

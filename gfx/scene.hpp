@@ -36,6 +36,9 @@ void DrawGuideLines(FrameBuffer& frame, std::uint8_t centreLine);
 // The top-left corner of the ball's sprite box for world (x, y); (0, 0) maps
 // to (160, 175).
 ScreenPoint WorldToScreen(const SceneScale& scale, double x, double y);
+// Balls are numbered from 1 to this.
+inline constexpr int kMostBalls = 20;
+
 // Ball i is visible when visibleBalls holds the character with code 48 + i.
 // Ball numbers run from 1 to 20, and only the digits 1 to 9 name balls, so
 // balls 10 and up are never shown.

@@ -24,6 +24,15 @@ using Cp437Text = std::string;
 // The longest line the console's ReadLine takes.
 inline constexpr std::size_t kLongestLine = 126;
 
+// The codes GetKey gives for the keys the program names.
+namespace keycode {
+inline constexpr std::uint8_t Backspace = 8;
+inline constexpr std::uint8_t Tab = 9;
+inline constexpr std::uint8_t Enter = 13;
+inline constexpr std::uint8_t Esc = 27;
+inline constexpr std::uint8_t Space = 32;
+}  // namespace keycode
+
 // The program's name and version, the first line of its help screen and the
 // window's title.
 inline constexpr std::string_view kTitleLine = "KIVO v1.0";

@@ -15,8 +15,6 @@ namespace kivo {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kSpace = 32;
 
 std::uint8_t Toggled(std::uint8_t flag) { return static_cast<std::uint8_t>(1 - flag); }
 
@@ -30,7 +28,7 @@ void PollKey(Program& program) {
     }
     const std::optional<std::uint8_t> key = platform.GetKey();
     // the host's input has ended for good: leave as after ESC
-    sim.lastKey = key ? UpperChar(*key) : kEsc;
+    sim.lastKey = key ? UpperChar(*key) : keycode::Esc;
 }
 
 // Tells the host what the ticker just drew, for displays that show it as text.
@@ -106,7 +104,7 @@ bool RunFrame(Program& program) {
 
     if (sim.frameDelay > 0) platform.PauseMs(sim.frameDelay);
 
-    return sim.lastKey == kEsc || sim.lastKey == kSpace;
+    return sim.lastKey == keycode::Esc || sim.lastKey == keycode::Space;
 }
 
 void ApplyKey(Program& program) {
@@ -160,7 +158,7 @@ void ApplyKey(Program& program) {
 AnimationOutcome FinishAnimation(Program& program) {
     program.frameBuffer.reset();
     program.platform.LeaveGraphicsMode();
-    return program.sim.lastKey == kEsc ? AnimationOutcome::Esc : AnimationOutcome::Space;
+    return program.sim.lastKey == keycode::Esc ? AnimationOutcome::Esc : AnimationOutcome::Space;
 }
 
 AnimationOutcome RunAnimation(Program& program, FrameObserver* observer) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gfx/scene.hpp"
+
 namespace kivo {
 
 struct Ball {
@@ -16,7 +18,7 @@ struct Ball {
     std::uint8_t inFlight = 0;
 };
 
-inline constexpr int kBallTableSize = 20;
+inline constexpr int kBallTableSize = kMostBalls;
 
 // Balls 1 to 20; index 0 is unused so that ball numbers index the table.
 struct BallTable {

@@ -52,7 +52,7 @@ std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const
     // the start key, and the scan code after a key without a character, wait
     // in the keyboard buffer: the key wait takes the first, the first frame's
     // key poll the rest
-    const std::vector<std::uint8_t> startKey = setup.startKey.empty() ? std::vector<std::uint8_t>{13} : setup.startKey;
+    const std::vector<std::uint8_t> startKey = setup.startKey.empty() ? std::vector<std::uint8_t>{keycode::Enter} : setup.startKey;
     for (std::uint8_t code : startKey) recorder.TypeAhead(code);
 
     // the dialogs ask through the script; the animation runs on the recorder itself

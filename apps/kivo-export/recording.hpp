@@ -21,7 +21,7 @@ struct RecordingSetup {
     // The key that ends "Press any key to display the pattern...": one code, or
     // 0 and a scan code for a key without a character (the scan code is then
     // read by the first frame's key poll).
-    std::vector<std::uint8_t> startKey = {13};
+    std::vector<std::uint8_t> startKey = {keycode::Enter};
     Notation notation = Notation::Own;  // the language the pattern is read in
 };
 

@@ -32,8 +32,8 @@ std::optional<LineKey> PopLineKey(KeyBuffer& keys);
 class LineReader {
 public:
     static constexpr std::size_t kLongestLine = kivo::kLongestLine;
-    static constexpr std::uint8_t kBackspace = 8;
-    static constexpr std::uint8_t kEnter = 13;
+    static constexpr std::uint8_t kBackspace = keycode::Backspace;
+    static constexpr std::uint8_t kEnter = keycode::Enter;
     static constexpr std::uint8_t kCtrlD = 4;
 
     enum class Prompt {

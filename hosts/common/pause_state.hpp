@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "hosts/common/key_buffer.hpp"
+#include "platform/platform.hpp"
 
 namespace kivo {
 
@@ -25,7 +26,7 @@ public:
         if (keys.TakeCloseRequest() && paused_) {
             paused_ = false;
             keys.Clear();
-            keys.PushChar(27);
+            keys.PushChar(keycode::Esc);
         }
     }
     bool Paused() const { return paused_; }

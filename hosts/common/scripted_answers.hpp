@@ -32,7 +32,7 @@ struct ScriptedLines {
 class ScriptedAnswers : public Platform {
 public:
     // The key pressed at "Press any key to display the pattern..." for a start.
-    static constexpr std::uint8_t kStartKey = 13;
+    static constexpr std::uint8_t kStartKey = keycode::Enter;
 
     ScriptedAnswers(Platform& inner, ScriptedLines lines) : inner_(inner), lines_(std::move(lines)) {}
 

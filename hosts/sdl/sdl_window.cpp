@@ -135,7 +135,7 @@ public:
             switch (event.type) {
             case SDL_QUIT:
                 if (shown_) {
-                    keys.PushChar(27);
+                    keys.PushChar(keycode::Esc);
                     keys.RequestClose();
                 }
                 break;
@@ -175,7 +175,7 @@ private:
         switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
             if (shown_) {
-                keys.PushChar(27);
+                keys.PushChar(keycode::Esc);
                 keys.RequestClose();
             }
             break;
@@ -376,12 +376,12 @@ void PushTypedText(std::string_view text, KeyBuffer& keys) {
 PressedKey MapPressedKey(std::int32_t sdlKeycode, bool numLock) {
     using Kind = PressedKey::Kind;
     switch (sdlKeycode) {
-    case SDLK_ESCAPE: return {Kind::Char, 27};
+    case SDLK_ESCAPE: return {Kind::Char, keycode::Esc};
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return {Kind::Char, 13};
-    case SDLK_BACKSPACE: return {Kind::Char, 8};
-    case SDLK_TAB: return {Kind::Char, 9};
-    case SDLK_SPACE: return {Kind::Char, 32};
+    case SDLK_KP_ENTER: return {Kind::Char, keycode::Enter};
+    case SDLK_BACKSPACE: return {Kind::Char, keycode::Backspace};
+    case SDLK_TAB: return {Kind::Char, keycode::Tab};
+    case SDLK_SPACE: return {Kind::Char, keycode::Space};
     case SDLK_UP: return {Kind::Scan, scan::Up};
     case SDLK_DOWN: return {Kind::Scan, scan::Down};
     case SDLK_LEFT: return {Kind::Scan, scan::Left};

@@ -4,13 +4,14 @@
 
 #include "hosts/common/key_buffer.hpp"
 #include "platform/cp437.hpp"
+#include "platform/platform.hpp"
 #include "platform/utf8.hpp"
 
 namespace kivo {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kEsc = keycode::Esc;
 
 // The first number of a parameter string ("1;5" gives 1); -1 when there is
 // none, -2 when it is no plain number (private markers, absurd lengths).
@@ -272,16 +273,16 @@ std::optional<std::size_t> KeyDecoder::ControlString(std::string_view rest, bool
 
 std::size_t KeyDecoder::Byte(unsigned char b, bool afterCr, Keys& out) {
     switch (b) {
-        case 13:
-            out.push_back(DecodedKey::Char(13));
+        case 13:  // CR
+            out.push_back(DecodedKey::Char(keycode::Enter));
             afterCr_ = true;
             break;
         case 10:
-            if (!afterCr) out.push_back(DecodedKey::Char(13));
+            if (!afterCr) out.push_back(DecodedKey::Char(keycode::Enter));
             break;
         case 127:
         case 8:
-            out.push_back(DecodedKey::Char(8));
+            out.push_back(DecodedKey::Char(keycode::Backspace));
             break;
         case 3:
             out.push_back(DecodedKey::Interrupt());

@@ -17,11 +17,11 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"Enter", PageKey::Char(13)},
-    NamedKey{"Backspace", PageKey::Char(8)},
-    NamedKey{"Tab", PageKey::Char(9)},
-    NamedKey{"Escape", PageKey::Char(27)},
-    NamedKey{"Esc", PageKey::Char(27)},
+    NamedKey{"Enter", PageKey::Char(keycode::Enter)},
+    NamedKey{"Backspace", PageKey::Char(keycode::Backspace)},
+    NamedKey{"Tab", PageKey::Char(keycode::Tab)},
+    NamedKey{"Escape", PageKey::Char(keycode::Esc)},
+    NamedKey{"Esc", PageKey::Char(keycode::Esc)},
     NamedKey{"ArrowUp", PageKey::Scan(scan::Up)},
     NamedKey{"ArrowDown", PageKey::Scan(scan::Down)},
     NamedKey{"ArrowLeft", PageKey::Scan(scan::Left)},

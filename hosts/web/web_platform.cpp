@@ -9,6 +9,7 @@
 
 #include "gfx/frame_buffer.hpp"
 #include "gfx/palette.hpp"
+#include "platform/helpers.hpp"
 #include "hosts/common/line_editor.hpp"
 
 // The page's side of the host lives in web/page.js as `kivoPage`.
@@ -46,8 +47,6 @@ std::uint32_t PackedColour(const Rgb& c) {
            static_cast<std::uint32_t>(c.b) << 16 | 0xFF000000u;
 }
 
-std::uint8_t UpperAscii(std::uint8_t code) { return code >= 'a' && code <= 'z' ? code - 32 : code; }
-
 // The pattern history in the browser's storage for the page, shared by its tabs.
 class PageHistory : public HistoryStore {
 public:
@@ -84,7 +83,7 @@ bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool r
     const std::optional<PageKey> decoded = KeyFromPage(key, mods);
     if (!decoded) return false;
     // F in the graphics mode is the page's full-screen switch, no key of the program
-    if (inGraphics_ && decoded->kind == PageKey::Kind::Char && UpperAscii(decoded->code) == 'F') return true;
+    if (inGraphics_ && decoded->kind == PageKey::Kind::Char && UpperChar(decoded->code) == 'F') return true;
     if (decoded->kind == PageKey::Kind::Scan)
         keys_.PushScan(decoded->code);
     else

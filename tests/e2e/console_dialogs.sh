@@ -15,18 +15,6 @@ export LC_ALL=C.UTF-8
 use_tmux -u
 cp "$font" "$work/font.dat"
 
-# settle: the pane has stopped changing (what was sent has been handled)
-settle() {
-    local last now
-    last=$(screen)
-    for ((i = 0; i < 50; i++)); do
-        sleep 0.1
-        now=$(screen)
-        [ "$now" = "$last" ] && return 0
-        last=$now
-    done
-}
-
 # start [COLUMNS]: the program in a pane of COLUMNS x 25, its shell's pid in
 # $work/shell, the terminal settings before and after, its exit code
 start() {
@@ -87,13 +75,7 @@ fi
 # --- Backspace across the wrap of a line in 40 columns --------------------------
 # the prompt is 16 characters, so 24 more fill the first row exactly
 start 40 || { fail "no prompt at 40 columns"; exit 1; }
-# the help screen wraps at 40 columns and scrolls: find the prompt's row anew
-prompt_rows() {
-    local row
-    row=$(screen | grep -n "^KIVO-Siteswap :" | tail -1 | cut -d: -f1)
-    first=$(screen | sed -n "${row}p")
-    second=$(screen | sed -n "$((row + 1))p")
-}
+# the help screen wraps at 40 columns and scrolls: prompt_rows finds the prompt's row anew
 keys -l "$(printf '5%.0s' {1..24})"
 keys BSpace
 keys -l 3

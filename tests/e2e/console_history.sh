@@ -13,28 +13,11 @@ export LC_ALL=C.UTF-8
 use_tmux -u
 cp "$font" "$work/font.dat"
 
-settle() {
-    local last now i
-    last=$(screen)
-    for ((i = 0; i < 50; i++)); do
-        sleep 0.1
-        now=$(screen)
-        [ "$now" = "$last" ] && return 0
-        last=$now
-    done
-}
 # start [COLUMNS]: the program in a fresh pane, its exit code in $work/rc
 start() {
     rm -f "$work/rc"
     open_pane "${1:-80}" 25 -c "$work" "sh -c '\"$bin\"; echo \$? >rc; sleep 60'"
     wait_for "KIVO-Siteswap :"
-}
-# the prompt's line (and the row below it), wherever the screen put it
-prompt_rows() {
-    local row
-    row=$(screen | grep -n "^KIVO-Siteswap :" | tail -1 | cut -d: -f1)
-    first=$(screen | sed -n "${row}p")
-    second=$(screen | sed -n "$((row + 1))p")
 }
 
 # --- a pattern, then Up in the same run and after a restart ----------------------

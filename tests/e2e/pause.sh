@@ -54,14 +54,10 @@ scene() {  # scene NAME: the window's frame read back into NAME.frame.ppm; print
     read -r x y w h _ <<<"$(geometry "$win")"
     "$probe" scene "$work/$1.ppm" "$x" "$y" "$w" "$h" "$work/$1.frame.ppm"
 }
-window_keys() {
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-    xdotool key --delay 60 "$@"
-}
 program_script window
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/window.sh"
 start_pattern 531 || { fail "the dialogs of 531 in the window"; finish; }
-for ((i = 0; i < 100; i++)); do win=$(window_id); [ -n "$win" ] && [ "$(geometry "$win" | awk '{print $5}')" = IsViewable ] && break; sleep 0.1; done
+wait_window IsViewable
 sleep 1
 window_keys F12
 for ((i = 0; i < 50; i++)); do [ "$(title)" = '"KIVO v1.0 - paused"' ] && break; sleep 0.1; done
@@ -79,7 +75,6 @@ sleep 0.5
 r=$(scene p3)
 cmp -s "$work/p2.frame.ppm" "$work/p3.frame.ppm" && fail "the window's picture stands still after the resume" \
     || pass "F12 again: the window's animation goes on"
-count() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
 [ "$(count centreline "$r")" -lt 60 ] && pass "the L typed while paused acts after the resume" \
     || fail "centre line after the resume: $r"
 # paused again, closing the window ends the program at once

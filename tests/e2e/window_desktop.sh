@@ -24,18 +24,9 @@ run() {
     open_pane 80 25 -c "$work" "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY SDL_AUDIODRIVER=dummy \
         sh -c 'stty -g >$name.before; $(cat "$work/$name.cmd") 2>$name.err; echo \$? >$name.rc; stty -g >$name.after; sleep 60'"
 }
-shown_window() {  # the id of the shown KIVO window, waited for
-    local i win
-    for ((i = 0; i < 100; i++)); do
-        win=$(window_id)
-        [ -n "$win" ] && xwininfo -id "$win" | grep -q IsViewable && { echo "$win"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 
 run juggle 3 --balls 3 --left 2 --start
-if win=$(shown_window); then
+if wait_window IsViewable; then
     class=$(xprop -id "$win" WM_CLASS)
     [ "$class" = 'WM_CLASS(STRING) = "kivo", "kivo"' ] && pass "the window's name and class are kivo" || fail "class: $class"
     icon=$(xprop -id "$win" -notype 32c _NET_WM_ICON | head -c 200)
@@ -54,7 +45,7 @@ fi
 
 if [ -n "$wm_pid" ]; then
     run full 3 --balls 3 --left 2 --start --fullscreen
-    if win=$(shown_window); then
+    if wait_window IsViewable; then
         sleep 0.5
         xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && pass "--fullscreen: the window starts full screen" \
             || fail "--fullscreen: $(xprop -id "$win" _NET_WM_STATE)"

@@ -81,10 +81,7 @@ if command -v xdotool >/dev/null; then
     program_script gone
     open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/gone.sh"
     start_pattern 531 || fail "the dialogs of 531 before the window goes"
-    for ((i = 0; i < 300; i++)); do
-        [ -n "$(window_id)" ] && break
-        sleep 0.1
-    done
+    wait_window "" 30
     win=$(window_id)
     if [ -n "$win" ]; then
         sleep 0.5
@@ -107,10 +104,7 @@ fi
 program_script lost
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/lost.sh"
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
-for ((i = 0; i < 300; i++)); do
-    [ -n "$(window_id)" ] && break
-    sleep 0.1
-done
+wait_window "" 30
 [ -n "$(window_id)" ] || { fail "no window"; screen | tail -8; head -c 400 "$work/lost.err"; exit 1; }
 sleep 0.5
 stop_pid "$xvfb_pid"

@@ -18,31 +18,18 @@ start_xvfb
 start_openbox
 use_tmux
 
-wait_state() {  # wait_state STATE: the window is IsViewable / IsUnMapped
-    for ((i = 0; i < 100; i++)); do
-        win=$(window_id)
-        [ -n "$win" ] && read -r x y w h state <<<"$(geometry "$win")" && [ "$state" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 # scene NAME: screenshot of the window, its frame read back; prints the counts
 scene() {
     import -window root -depth 8 "ppm:$work/$1.ppm" 2>/dev/null
     convert "$work/$1.ppm" "$work/$1.png" 2>/dev/null
     "$probe" scene "$work/$1.ppm" "$x" "$y" "$w" "$h" "$work/$1.frame.ppm"
 }
-count() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
-window_keys() {  # typed into the focused window
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-    xdotool key --delay 60 "$@"
-}
 
 program_script run
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/run.sh"
 
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
-wait_state IsViewable && pass "the animation shows the window" || { fail "no window shown"; exit 1; }
+wait_window IsViewable && pass "the animation shows the window" || { fail "no window shown"; exit 1; }
 first_win=$win
 first_geometry="$x $y $w $h"
 [ "$w $h" = "1280 960" ] && pass "window of 1280 x 960" || fail "window of $w x $h"
@@ -96,12 +83,12 @@ sleep 0.3
 # SPACE from the window: help screen in the terminal, window hidden
 window_keys space
 if wait_for "Keys during simulation"; then pass "SPACE in the window gives the help screen"; else fail "SPACE: no help screen"; fi
-wait_state IsUnMapped && pass "the window is hidden with the help screen" || fail "the window is $state after SPACE"
+wait_window IsUnMapped && pass "the window is hidden with the help screen" || fail "the window is $state after SPACE"
 [ "$(screen | head -1)" = "KIVO v1.0" ] || fail "the help screen does not start at the top"
 
 # the next pattern reuses the window, same size and place
 start_pattern 3 || fail "the dialogs of 3"
-wait_state IsViewable && pass "the next animation shows the window again" || fail "no window for 3"
+wait_window IsViewable && pass "the next animation shows the window again" || fail "no window for 3"
 [ "$win" = "$first_win" ] && [ "$x $y $w $h" = "$first_geometry" ] && pass "the same window at $x $y, $w x $h" \
     || fail "window $win at $x $y $w $h, was $first_win at $first_geometry"
 sleep 1
@@ -129,7 +116,7 @@ tm kill-session -t kivo
 program_script break
 open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$DISPLAY TERM=xterm-256color bash $work/break.sh"
 start_pattern 531 || fail "the dialogs of 531 before Ctrl-C"
-if wait_state IsViewable; then
+if wait_window IsViewable; then
     sleep 0.5
     window_keys ctrl+c
     wait_file "$work/break.after" 5

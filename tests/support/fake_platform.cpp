@@ -5,19 +5,11 @@
 
 namespace kivo::test {
 
-FakePlatform::FakePlatform() {
-    for (auto& row : cells_) row.fill(' ');
-}
-
 void FakePlatform::Type(const std::string& keys) {
     for (char ch : keys) keys_.push_back(static_cast<std::uint8_t>(ch));
 }
 
-std::string FakePlatform::Row(int r) const {
-    std::string text(cells_[static_cast<std::size_t>(r)].data(), kColumns);
-    const auto end = text.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
+std::string FakePlatform::Row(int r) const { return console_.Row(r); }
 
 std::string FakePlatform::Screen() const {
     std::vector<std::string> rows;
@@ -31,32 +23,9 @@ std::string FakePlatform::Screen() const {
     return out;
 }
 
-void FakePlatform::ClearScreen() {
-    for (auto& row : cells_) row.fill(' ');
-    cursorRow_ = 0;
-    cursorColumn_ = 0;
-}
-
-void FakePlatform::NewLine() {
-    cursorColumn_ = 0;
-    if (cursorRow_ == kRows - 1) {
-        std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
-        cells_[kRows - 1].fill(' ');
-    } else {
-        ++cursorRow_;
-    }
-}
-
-void FakePlatform::PutChar(char ch) {
-    cells_[static_cast<std::size_t>(cursorRow_)][static_cast<std::size_t>(cursorColumn_)] = ch;
-    if (++cursorColumn_ == kColumns) NewLine();
-}
-
-void FakePlatform::WriteText(std::string_view text) {
-    for (char ch : text) PutChar(ch);
-}
-
-void FakePlatform::WriteLineEnd() { NewLine(); }
+void FakePlatform::ClearScreen() { console_.ClearScreen(); }
+void FakePlatform::WriteText(std::string_view text) { console_.WriteText(text); }
+void FakePlatform::WriteLineEnd() { console_.WriteLineEnd(); }
 
 std::optional<Cp437Text> FakePlatform::ReadLine() {
     Cp437Text line;
@@ -64,22 +33,19 @@ std::optional<Cp437Text> FakePlatform::ReadLine() {
         const std::uint8_t key = keys_.front();
         keys_.pop_front();
         if (key == '\r' || key == '\n') {
-            NewLine();
+            console_.WriteLineEnd();
             return line;
         }
-        if (key == 8 || key == 127) {
+        if (key == keycode::Backspace || key == 127) {
             if (!line.empty()) {
                 line.pop_back();
-                if (cursorColumn_ > 0) {
-                    --cursorColumn_;
-                    cells_[static_cast<std::size_t>(cursorRow_)][static_cast<std::size_t>(cursorColumn_)] = ' ';
-                }
+                console_.EraseLast();
             }
             continue;
         }
-        if (key < 32 || line.size() >= 126) continue;
+        if (key < 32 || line.size() >= kLongestLine) continue;
         line.push_back(static_cast<char>(key));
-        PutChar(static_cast<char>(key));
+        console_.WriteText(std::string_view(line).substr(line.size() - 1));
     }
     return std::nullopt;
 }

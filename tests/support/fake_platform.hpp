@@ -1,4 +1,5 @@
-// The test host: a console of 80 x 25 cells with scrolling, scripted keys, a
+// The test host: the page's console of 80 x 25 cells with scrolling
+// (hosts/web/web_console.hpp, the grid a host really shows), scripted keys, a
 // virtual clock, and captured tones and frames. Runs the real core in-process.
 #pragma once
 
@@ -11,16 +12,15 @@
 #include <vector>
 
 #include "gfx/frame_buffer.hpp"
+#include "hosts/web/web_console.hpp"
 #include "platform/platform.hpp"
 
 namespace kivo::test {
 
 class FakePlatform : public Platform {
 public:
-    static constexpr int kColumns = 80;
-    static constexpr int kRows = 25;
-
-    FakePlatform();
+    static constexpr int kColumns = WebConsole::kColumns;
+    static constexpr int kRows = WebConsole::kRows;
 
     // --- script ---
     // Queue bytes as typed keys; "\r" is Enter, "\b" Backspace.
@@ -41,8 +41,8 @@ public:
     std::string Row(int r) const;
     // All 25 rows joined with "\n", trailing empty rows dropped.
     std::string Screen() const;
-    int CursorRow() const { return cursorRow_; }
-    int CursorColumn() const { return cursorColumn_; }
+    int CursorRow() const { return console_.CursorRow(); }
+    int CursorColumn() const { return console_.CursorColumn(); }
     std::size_t KeysLeft() const { return keys_.size(); }
 
     struct Tone {
@@ -89,12 +89,7 @@ public:
     void ReportError(std::string_view line) override { errors.emplace_back(line); }
 
 private:
-    void PutChar(char ch);
-    void NewLine();
-
-    std::array<std::array<char, kColumns>, kRows> cells_{};
-    int cursorRow_ = 0;
-    int cursorColumn_ = 0;
+    WebConsole console_;
     std::deque<std::uint8_t> keys_;
     std::map<std::string, std::vector<std::uint8_t>> files_;
     std::map<std::string, std::string> readErrors_;

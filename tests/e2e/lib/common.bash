@@ -131,6 +131,26 @@ wait_for() {
     screen
     return 1
 }
+# settle: the pane has stopped changing (what was sent has been handled), or
+# five seconds have passed
+settle() {
+    local last now i
+    last=$(screen)
+    for ((i = 0; i < 50; i++)); do
+        sleep 0.1
+        now=$(screen)
+        [ "$now" = "$last" ] && return 0
+        last=$now
+    done
+}
+# prompt_rows: the last pattern prompt's row in $first and the row below it
+# in $second, wherever the screen has put it
+prompt_rows() {
+    local row
+    row=$(screen | grep -n "^KIVO-Siteswap :" | tail -1 | cut -d: -f1)
+    first=$(screen | sed -n "${row}p")
+    second=$(screen | sed -n "$((row + 1))p")
+}
 # start_pattern PATTERN: from the pattern prompt through the dialogs, with the
 # default ball counts, to the animation
 start_pattern() {
@@ -211,6 +231,28 @@ copy_screenshots() {
 }
 
 window_id() { xwininfo -root -tree | awk '/"KIVO v1.0"/ { print $1; exit }'; }
+# wait_window [STATE [SECONDS]]: a KIVO window is there (in the map STATE, such
+# as IsViewable or IsUnMapped, when one is named) within SECONDS (10): its id
+# in $win, its place, size and state in $x $y $w $h $state
+wait_window() {
+    local want=${1:-} i limit=$((${2:-10} * 10))
+    for ((i = 0; i < limit; i++)); do
+        win=$(window_id)
+        if [ -n "$win" ]; then
+            read -r x y w h state <<<"$(geometry "$win")"
+            if [ -z "$want" ] || [ "$state" = "$want" ]; then return 0; fi
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+# window_keys KEY...: typed into the KIVO window $win
+window_keys() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    xdotool key --delay 60 "$@"
+}
+# count KEY TEXT: the word after KEY in TEXT (the probe's "name value" lists)
+count() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<<"$2"; }
 # geometry WINDOW: "X Y W H STATE" of the window, in screen pixels
 geometry() {
     xwininfo -id "$1" | awk '
