@@ -1,0 +1,54 @@
+// The animated GIF that the page makes of the pattern it shows, in the page
+// itself: the same GIF as kivo-export's (the same frames, delays and shape),
+// with its own small LZW writer, since the page has no giflib.
+//
+// Viewers play delays under 2 cs as 10 cs, so of a 70 Hz animation each
+// picture's start is rounded to whole centiseconds from the first; a picture
+// that would start less than 2 cs after the one before it, or that shows
+// nothing new, is left out and the one before it stays longer. Each GIF frame
+// holds the rectangle that changed since the frame before it, enlarged
+// `scale` times with crisp pixels, its rows repeated evenly to 240 for every
+// 200 in the window's 4:3 shape.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gfx/frame_buffer.hpp"
+
+namespace kivo {
+
+class PageGif {
+public:
+    // scale 1 to 4; fourByThree: the window's shape, else square pixels
+    PageGif(int scale, bool fourByThree);
+
+    // A presented picture, shown from `time` on (clock ticks of 1/7000 s).
+    void Add(const FrameBuffer& picture, std::int64_t time);
+    // The last picture is shown until `endTime`. The whole file; empty when
+    // no picture was added.
+    std::string Finish(std::int64_t endTime);
+
+private:
+    struct Held {
+        std::unique_ptr<FrameBuffer> picture = std::make_unique<FrameBuffer>();
+        std::int64_t startCs = 0;
+        bool valid = false;
+    };
+
+    void WriteFrame(const FrameBuffer& picture, std::int64_t delayCs);
+    void PutFrame(const FrameBuffer& picture, int left, int top, int width, int height, int delayCs);
+
+    int scale_;
+    int height_;  // of the whole GIF
+    std::string bytes_;
+    bool started_ = false;
+    std::int64_t firstTime_ = 0;
+    Held previous_;
+    Held last_;
+    std::unique_ptr<FrameBuffer> canvas_ = std::make_unique<FrameBuffer>();  // what the frames so far show
+    bool canvasValid_ = false;
+};
+
+}  // namespace kivo
