@@ -31,6 +31,7 @@ var kivoPage = (function () {
         holdAt(frame) { _kivo_test_hold_at(frame); },
         held: false,             // a held picture is on the canvas
         release() { _kivo_test_release(); wake(); },
+        gif: null,               // the last GIF made, its bytes
     };
     window.kivoTest = test;
 
@@ -66,8 +67,15 @@ var kivoPage = (function () {
         }
     }
 
+    // Nothing sounds at the prompt or while held: the audio device is let go
+    // of (a running one wakes the page hundreds of times a second) until the
+    // next tone.
+    function quiet() {
+        if (audio && audio.state === 'running') audio.suspend().catch(() => {});
+    }
+
     function keyDown(event) {
-        if (event.isComposing) return;
+        if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
         startAudio();
         if (event.altKey && event.key === 'Enter') {
             event.preventDefault();
@@ -82,6 +90,124 @@ var kivoPage = (function () {
         const mods = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0);
         if (_kivo_key(written, mods, event.repeat ? 1 : 0)) event.preventDefault();
         wake();
+    }
+
+    // A key from the page's own controls (the text field, the touch keys),
+    // given to the program as the same key typed.
+    function sendKey(name) {
+        if (!ready) return;
+        startAudio();
+        const written = new TextEncoder().encodeInto(name, HEAPU8.subarray(keyText, keyText + 31)).written;
+        _kivo_key(written, 0, 0);
+        wake();
+    }
+
+    // The cursor blinks at the text screen's rate by this timer, which
+    // repaints its one cell: a compositor animation would keep the page
+    // drawing all the time.
+    let blinkTimer = 0, blinkOn = true;
+    function blink(run) {
+        clearInterval(blinkTimer);
+        blinkTimer = 0;
+        blinkOn = true;
+        $('cursor').style.visibility = '';
+        if (run) blinkTimer = setInterval(() => {
+            blinkOn = !blinkOn;
+            $('cursor').style.visibility = blinkOn ? '' : 'hidden';
+        }, 535);
+    }
+
+    // The address shows the pattern while it animates (replaced in place, so
+    // Back does not walk through every pattern), the plain page at the prompt.
+    let shownQuery = '', shownKeys = [];
+    function showAddress(query) {
+        shownQuery = query;
+        try {
+            history.replaceState(history.state, '', location.pathname + query);
+        } catch (e) {
+            // an address the browser will not change (a page opened as a file)
+        }
+        $('savegif').disabled = !query || gifBusy;
+    }
+
+    function copyLink() {
+        const address = location.href;
+        const done = ok => { $('copied').textContent = ok ? 'Copied' : 'Copy it from the address bar'; };
+        if (navigator.clipboard && navigator.clipboard.writeText) {
+            navigator.clipboard.writeText(address).then(() => done(true), () => done(false));
+        } else {
+            done(false);
+        }
+    }
+
+    // The GIF: made by the program's own frame loop in a worker (kivo-gif.js,
+    // loaded at the first GIF), from the first frame with the keys given so
+    // far at their frames, as kivo-export records it.
+    let gifWorker = null, gifBusy = false;
+    function saveGif() {
+        if (!shownQuery || gifBusy) return;
+        const seconds = Math.min(60, Math.max(1, Number($('gifseconds').value) || 5));
+        const job = {query: shownQuery, keys: shownKeys.slice(), seconds,
+                     scale: Number($('gifscale').value), fourByThree: $('gifaspect').value === '4:3'};
+        const name = 'kivo-' + (new URLSearchParams(shownQuery).get('pattern') || 'pattern').replace(/[^\w.+!-]/g, '_') + '.gif';
+        if (!gifWorker) gifWorker = new Worker('kivo-gif.js');
+        gifBusy = true;
+        $('savegif').disabled = true;
+        const progress = $('gifprogress');
+        progress.hidden = false;
+        progress.value = 0;
+        $('gifstate').textContent = 'Making the GIF\u2026';
+        const finish = text => {
+            gifBusy = false;
+            progress.hidden = true;
+            $('gifstate').textContent = text;
+            $('savegif').disabled = !shownQuery;
+        };
+        gifWorker.onmessage = event => {
+            const answer = event.data;
+            if ('progress' in answer) {
+                progress.value = answer.progress;
+            } else if (answer.gif) {
+                test.gif = answer.gif;
+                const link = document.createElement('a');
+                link.href = URL.createObjectURL(new Blob([answer.gif], {type: 'image/gif'}));
+                link.download = name;
+                link.click();
+                setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+                finish(`${name}, ${Math.round(answer.gif.length / 1024)} KB`);
+            } else {
+                finish(answer.error || 'The GIF could not be made.');
+            }
+        };
+        gifWorker.onerror = () => { gifWorker = null; finish('The GIF could not be made.'); };
+        gifWorker.postMessage(job);
+    }
+
+    // The text field (it opens a phone's keyboard): its keys are the
+    // program's as typed. Keys with a name arrive as key events; what an
+    // on-screen keyboard inserts arrives as input, given character by
+    // character. The field keeps one blank, so that a Backspace always has
+    // something to take.
+    function setUpTyping() {
+        const field = $('type');
+        const reset = () => { field.value = ' '; field.setSelectionRange(1, 1); };
+        field.addEventListener('input', event => {
+            if (event.isComposing) return;
+            if (event.inputType === 'deleteContentBackward' || field.value === '') sendKey('Backspace');
+            else for (const ch of field.value.slice(1)) sendKey(ch);
+            reset();
+        });
+        field.addEventListener('compositionend', () => {
+            for (const ch of field.value.slice(1)) sendKey(ch);
+            reset();
+        });
+        $('typing').addEventListener('submit', event => {
+            event.preventDefault();
+            sendKey('Enter');
+            if (event.submitter) field.focus();
+        });
+        // a tap on the text screen opens the keyboard
+        $('text').addEventListener('click', () => field.focus());
     }
 
     const resumes = [];
@@ -101,6 +227,7 @@ var kivoPage = (function () {
         ready = test.ready = true;
         test.failed = false;
         $('cursor').style.display = '';
+        blink(!inGraphics);
     };
 
     // The program could not be loaded or started (kivo.wasm missing, the page
@@ -126,6 +253,7 @@ var kivoPage = (function () {
             test.screen = text;
             $('console').textContent = text;
             $('cursor').style.display = 'none';
+            blink(false);
         };
         if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', show);
         else show();
@@ -159,9 +287,32 @@ var kivoPage = (function () {
             startAudio();
             toggleFullscreen();
         });
+        for (const button of $('touch').querySelectorAll('button')) {
+            button.addEventListener('click', () => {
+                button.blur();
+                if (button.dataset.key === 'full') {
+                    startAudio();
+                    toggleFullscreen();
+                } else {
+                    sendKey(button.dataset.key);
+                }
+            });
+        }
+        $('copylink').addEventListener('click', event => { event.currentTarget.blur(); copyLink(); });
+        $('savegif').addEventListener('click', event => { event.currentTarget.blur(); saveGif(); });
+        // a named pattern starts as a link with only its pattern would
+        $('presets').addEventListener('change', event => {
+            const pattern = event.currentTarget.value;
+            if (pattern) location.assign(location.pathname + '?pattern=' + encodeURIComponent(pattern));
+        });
+        setUpTyping();
     }
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
     else setUp();
+    // offline after one visit
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+        window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+    }
 
     return {
         showConsole(text, row, column) {
@@ -171,17 +322,30 @@ var kivoPage = (function () {
             const cursor = $('cursor');
             cursor.style.top = row * 1.25 + 'em';
             cursor.style.left = column + 'ch';
+            // a screen that is scrolled (a phone's) keeps the cursor in sight
+            const box = $('screen');
+            if (box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight) {
+                const x = cursor.offsetLeft, y = cursor.offsetTop;
+                if (x < box.scrollLeft || x + 2 * cursor.offsetWidth > box.scrollLeft + box.clientWidth)
+                    box.scrollLeft = Math.max(0, x - box.clientWidth / 2);
+                if (y < box.scrollTop || y + 20 > box.scrollTop + box.clientHeight)
+                    box.scrollTop = Math.max(0, y - box.clientHeight / 2);
+            }
             if (!test.promptTime && text.indexOf('KIVO-Siteswap :') >= 0) test.promptTime = performance.now();
         },
         graphics(on) {
             inGraphics = test.graphics = on;
             document.body.classList.toggle('graphics', on);
+            blink(!on);
             if (on) {
                 test.presented = 0;
                 test.frame = 0;
                 test.presentTimes = [];
-            } else if (document.fullscreenElement && document.exitFullscreen) {
-                document.exitFullscreen().catch(() => {});
+                shownKeys = [];
+                if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+            } else {
+                if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+                quiet();
             }
         },
         present(rgba, frame) {
@@ -195,6 +359,14 @@ var kivoPage = (function () {
         paused(on) {
             test.paused = on;
             document.body.classList.toggle('paused', on);
+            if (on) quiet();
+            else if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+        },
+        showing(pattern, balls, left) {
+            showAddress(pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '');
+        },
+        keyUsed(frame, code) {
+            shownKeys.push([frame, code]);
         },
         audioRate() {
             return audio && audio.state === 'running' ? audio.sampleRate : 0;
@@ -203,6 +375,7 @@ var kivoPage = (function () {
             test.tones.push([frame, hz]);
             if (test.tones.length > 20000) test.tones.splice(0, 10000);
             if (!audio || count <= 0) return;
+            if (audio.state === 'suspended') audio.resume().catch(() => {});
             const buffer = audio.createBuffer(1, count, audio.sampleRate);
             const wave = HEAPF32.subarray(samples >> 2, (samples >> 2) + count);
             buffer.copyToChannel(wave, 0);

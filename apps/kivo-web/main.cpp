@@ -82,6 +82,7 @@ int main() {
             kivo::Program program(platform);
             // the page's switch puts the notation into the address and loads it again
             if (link.standardNotation) program.notation = kivo::Notation::Standard;
+            host.Shows(program);
             kivo::RunProgram(program);
         }
         host.WaitForRestart();

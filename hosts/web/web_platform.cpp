@@ -11,6 +11,7 @@
 #include "gfx/palette.hpp"
 #include "platform/helpers.hpp"
 #include "hosts/common/line_editor.hpp"
+#include "platform/cp437.hpp"
 
 // The page's side of the host lives in web/page.js as `kivoPage`.
 // clang-format off
@@ -21,6 +22,12 @@ EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
 EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
 EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
 EM_JS(void, kivo_page_held, (int on), { kivoTest.held = on !== 0; });
+// the pattern shown and its dialogs' answers (no pattern at the prompt), and
+// each key code the animation is given with the frame whose key poll takes it
+EM_JS(void, kivo_page_showing, (const char* pattern, int length, int balls, int left), {
+    kivoPage.showing(UTF8ToString(pattern, length), balls, left);
+});
+EM_JS(void, kivo_page_key_used, (int frame, int code), { kivoPage.keyUsed(frame, code); });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
 EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
     kivoPage.tone(samples, count, frame, hz);
@@ -84,10 +91,11 @@ bool WebPlatform::KeyPressed(std::string_view key, PageKeyModifiers mods, bool r
     if (!decoded) return false;
     // F in the graphics mode is the page's full-screen switch, no key of the program
     if (inGraphics_ && decoded->kind == PageKey::Kind::Char && UpperChar(decoded->code) == 'F') return true;
-    if (decoded->kind == PageKey::Kind::Scan)
-        keys_.PushScan(decoded->code);
-    else
-        keys_.PushChar(decoded->code);
+    const bool kept = decoded->kind == PageKey::Kind::Scan ? keys_.PushScan(decoded->code) : keys_.PushChar(decoded->code);
+    if (kept && inGraphics_) {
+        if (decoded->kind == PageKey::Kind::Scan) kivo_page_key_used(static_cast<int>(frame_), 0);
+        kivo_page_key_used(static_cast<int>(frame_), decoded->code);
+    }
     return true;
 }
 
@@ -200,7 +208,7 @@ bool WebPlatform::KeyWaiting() {
         // one key poll a frame: the frame's scripted keys come before it
         for (auto it = frameKeys_.begin(); it != frameKeys_.end();) {
             if (it->frame <= frame_) {
-                keys_.PushChar(it->code);
+                if (keys_.PushChar(it->code)) kivo_page_key_used(static_cast<int>(frame_), it->code);
                 it = frameKeys_.erase(it);
             } else {
                 ++it;
@@ -253,6 +261,10 @@ void WebPlatform::EnterGraphicsMode() {
     retrace_.Reset();
     frame_ = 1;
     kivo_page_graphics(1);
+    if (shown_) {
+        const std::string pattern = Cp437ToUtf8(shown_->pattern);
+        kivo_page_showing(pattern.data(), static_cast<int>(pattern.size()), shown_->sim.ballCount, shown_->sim.leftBalls);
+    }
 }
 
 void WebPlatform::LeaveGraphicsMode() {
@@ -261,6 +273,7 @@ void WebPlatform::LeaveGraphicsMode() {
     pause_.Take(keys_, false);
     frameKeys_.clear();
     kivo_page_graphics(0);
+    kivo_page_showing("", 0, 0, 0);
     console_.ClearScreen();
 }
 
