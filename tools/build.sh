@@ -14,7 +14,8 @@
 #   tools/build.sh web-test   build the page and the desktop tools, then run the
 #                             browser tests in headless Chromium
 #   tools/build.sh web-bench  the page's size, start-up time, pacing and frame
-#                             cost against the desktop's
+#                             cost against the desktop's, and its idle cost
+#                             beside an idle page's
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -165,7 +166,8 @@ case "${1:-run}" in
         build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
         build_web kivo-frame-bench-web
         install_test_modules
-        exec node "$top/bench/web_pacing.mjs" "$top/build-web" "$top/build-wasm" "$top/build"
+        node "$top/bench/web_pacing.mjs" "$top/build-web" "$top/build-wasm" "$top/build"
+        exec node "$top/bench/web_idle.mjs" "$top/build-web"
         ;;
     *)
         echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|package|web|web-build|web-test|web-bench]" >&2

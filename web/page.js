@@ -32,6 +32,7 @@ var kivoPage = (function () {
         held: false,             // a held picture is on the canvas
         release() { _kivo_test_release(); wake(); },
         gif: null,               // the last GIF made, its bytes
+        get keys() { return shownKeys; },  // [frame, code] of each key the animation was given
     };
     window.kivoTest = test;
 
@@ -43,28 +44,33 @@ var kivoPage = (function () {
         done();
     }
 
-    // a browser without full screen for a page's element (a phone's) leaves the switch doing nothing
+    // a browser without full screen for a page's element (a phone's) leaves
+    // the switch doing nothing; on a small screen the whole page goes full
+    // screen, so that the touch keys stay
+    const compact = window.matchMedia('(max-width: 700px), (max-height: 500px)');
     function toggleFullscreen() {
+        const element = compact.matches ? document.documentElement : $('screen');
         if (document.fullscreenElement) {
             if (document.exitFullscreen) document.exitFullscreen().catch(() => {});
-        } else if ($('screen').requestFullscreen) {
-            $('screen').requestFullscreen().catch(() => {});
+        } else if (element.requestFullscreen) {
+            element.requestFullscreen().catch(() => {});
         }
     }
 
     // Browsers let a page sound only after the user acted on it.
     function startAudio() {
-        if (audio) {
-            if (audio.state === 'suspended') audio.resume().catch(() => {});
-            return;
+        if (!audio) {
+            const Context = window.AudioContext || window.webkitAudioContext;
+            if (!Context) return;
+            try {
+                audio = new Context({latencyHint: 'interactive'});
+            } catch (e) {
+                audio = null;
+                return;
+            }
         }
-        const Context = window.AudioContext || window.webkitAudioContext;
-        if (!Context) return;
-        try {
-            audio = new Context({latencyHint: 'interactive'});
-        } catch (e) {
-            audio = null;
-        }
+        if (!inGraphics || test.paused) quiet();
+        else if (audio.state === 'suspended') audio.resume().catch(() => {});
     }
 
     // Nothing sounds at the prompt or while held: the audio device is let go
@@ -191,16 +197,20 @@ var kivoPage = (function () {
     function setUpTyping() {
         const field = $('type');
         const reset = () => { field.value = ' '; field.setSelectionRange(1, 1); };
+        const typed = () => {
+            for (const ch of field.value.startsWith(' ') ? field.value.slice(1) : field.value) sendKey(ch);
+            reset();
+        };
         field.addEventListener('input', event => {
             if (event.isComposing) return;
-            if (event.inputType === 'deleteContentBackward' || field.value === '') sendKey('Backspace');
-            else for (const ch of field.value.slice(1)) sendKey(ch);
-            reset();
+            if ((event.inputType || '').startsWith('delete') || field.value === '') {
+                sendKey('Backspace');
+                reset();
+            } else {
+                typed();
+            }
         });
-        field.addEventListener('compositionend', () => {
-            for (const ch of field.value.slice(1)) sendKey(ch);
-            reset();
-        });
+        field.addEventListener('compositionend', typed);
         $('typing').addEventListener('submit', event => {
             event.preventDefault();
             sendKey('Enter');
@@ -266,7 +276,12 @@ var kivoPage = (function () {
     // A link to this page that differs only after its '#' (the address edited,
     // a shared link followed in the same tab) loads no new page: start again
     // from it, as a link opened afresh would.
-    window.addEventListener('hashchange', () => location.reload());
+    // While a pattern animates the address holds it as a query, which would
+    // win over the new fragment: the fragment alone is the new link.
+    window.addEventListener('hashchange', () => {
+        if (location.search && location.hash.length > 1) location.replace(location.pathname + location.hash);
+        else location.reload();
+    });
     window.addEventListener('pointerdown', startAudio, true);
     function setUp() {
         const canvas = $('picture');

@@ -16,6 +16,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import puppeteer from 'puppeteer-core';
 import {startServer} from '../../tools/web-server.mjs';
+import {decodeGif} from './gif_decode.mjs';
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.resolve(process.argv[2] ?? path.join(top, 'build-web'));
@@ -65,6 +66,35 @@ async function openPage(address = '', setup = null) {
     await page.goto(server.address + address);
     await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
     return page;
+}
+
+// A fresh page as a phone shows it: 390 x 844 CSS pixels, three screen
+// pixels each, touch.
+async function openPhone(address = '', setup = null) {
+    const page = await browser.newPage();
+    await page.emulate({viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+                        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Mobile Safari/537.36'});
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    page.errors = errors;
+    if (setup) await page.evaluateOnNewDocument(s => { window.kivoTestSetup = s; }, setup);
+    await page.goto(server.address + address);
+    await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
+    return page;
+}
+
+// What an on-screen keyboard types: text inserted into the focused field,
+// with no key events for its characters.
+async function insertText(page, text) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Input.insertText', {text});
+    await cdp.detach();
+}
+
+// The page fits the screen: nothing to scroll sideways.
+async function noSidewaysScroll(page) {
+    const [width, inner] = await page.evaluate(() => [document.scrollingElement.scrollWidth, innerWidth]);
+    assert.ok(width <= inner, `the page is ${width} px wide on a ${inner} px screen`);
 }
 
 // The page's console as 25 rows without trailing blanks.
@@ -223,8 +253,9 @@ async function checkHeldFrame(address, run, frame, keys = []) {
 
 // --- the tests ---------------------------------------------------------------------
 
-test('the page is index.html, kivo.js, kivo.wasm and font.dat, nothing else', () => {
-    assert.deepEqual(fs.readdirSync(webDir).sort(), ['font.dat', 'index.html', 'kivo.js', 'kivo.wasm']);
+test('the page is its program, its GIF maker, the font and what makes it installable, nothing else', () => {
+    assert.deepEqual(fs.readdirSync(webDir).sort(), ['font.dat', 'icon.svg', 'index.html', 'kivo-gif.js', 'kivo-gif.wasm',
+                                                     'kivo.js', 'kivo.wasm', 'manifest.webmanifest', 'sw.js']);
     assert.deepEqual(fs.readFileSync(path.join(webDir, 'font.dat')), fs.readFileSync(fontFile));
 });
 
@@ -750,4 +781,271 @@ test('the jugglers\' notation: the link\'s notation=standard plays the box as ki
     await plain.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
     assert.equal(await plain.$eval('#notation', e => e.checked), true);
     await plain.close();
+});
+
+// The keys the running animation was given, [frame, code], as kivo-export's --keys.
+function keyList(keys) {
+    const names = {32: 'SPACE', 27: 'ESC', 13: 'ENTER'};
+    return keys.map(([frame, code]) => `${frame}:${names[code] ?? String.fromCharCode(code)}`).join(',');
+}
+
+test('phone: typed in the text field and answered by touch, 441 animates; every touch key is the key it names', async () => {
+    const page = await openPhone();
+    await waitForText(page, 'KIVO-Siteswap :');
+    // the text screen readable, the text field there, nothing sideways
+    const text = await page.$eval('#text', e => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(text >= 12, `characters of ${text} px`);
+    await noSidewaysScroll(page);
+    if (work) await page.screenshot({path: path.join(work, 'phone-prompt.png')});
+    await page.tap('#type');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'type', 'the field has the focus (the keyboard opens)');
+    await insertText(page, '441');
+    await page.waitForFunction(() => kivoTest.screen.split('\n')[16].trimEnd() === 'KIVO-Siteswap : 441');
+    // the Enter of the keyboard, and the field's own button
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Number of balls (3) :');
+    await insertText(page, '3');
+    await page.tap('#typing button');
+    await waitForText(page, 'Balls in left hand (2) :');
+    // Backspace of an on-screen keyboard takes back what it typed
+    await insertText(page, '9');
+    await waitForText(page, 'Balls in left hand (2) : 9');
+    await page.keyboard.press('Backspace');
+    await page.waitForFunction(() => /Balls in left hand \(2\) : *\n/.test(kivoTest.screen));
+    await page.tap('#typing button');
+    await waitForText(page, 'Press any key to display the pattern...');
+    await page.tap('#typing button');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 20, {timeout: 10000});
+
+    // the animation's keys, each at least 44 px, all on the screen
+    const buttons = await page.$$eval('#touch button', list => list.map(b => {
+        const r = b.getBoundingClientRect();
+        return {key: b.dataset.key, width: r.width, height: r.height, right: r.right, bottom: r.bottom};
+    }));
+    assert.deepEqual(buttons.map(b => b.key).sort(),
+                     [' ', '+', '-', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Escape', 'Pause', 'full', 'l', 'm', 'p', 'q', 's', 'w']);
+    for (const b of buttons) {
+        assert.ok(b.width >= 44 && b.height >= 44, `${b.key}: ${b.width} x ${b.height}`);
+        assert.ok(b.right <= 390 && b.bottom <= 844, `${b.key} is on the screen`);
+    }
+    const picture = await page.$eval('#picture', e => { const r = e.getBoundingClientRect(); return [r.width, r.height]; });
+    assert.ok(picture[0] >= 389 && Math.abs(picture[0] / picture[1] - 4 / 3) < 0.01, `the picture is ${picture}`);
+    await noSidewaysScroll(page);
+    if (work) await page.screenshot({path: process.env.KIVO_WEB_PHONE_SCREENSHOT || path.join(work, 'phone-441.png')});
+
+    // each key the animation takes, tapped: the program gets the code the key gives
+    const tapped = ['s', 'l', 'q', 'w', 'w', '+', '-', 'p', 'm', '1', '2', '3', '4', '5', '6', '7', '8', '9', '3'];
+    const before = await page.evaluate(() => kivoTest.keys.length);
+    for (const key of tapped) {
+        const frame = await page.evaluate(() => kivoTest.frame);
+        await page.tap(`#touch button[data-key="${key}"]`);
+        await page.waitForFunction(f => kivoTest.frame >= f + 3, {timeout: 5000}, frame);
+    }
+    const given = (await page.evaluate(() => kivoTest.keys)).slice(before);
+    assert.deepEqual(given.map(([, code]) => String.fromCharCode(code)), tapped);
+    // pause holds the picture; kivo-export given the same keys at the same frames shows it too
+    await page.tap('#touch button[data-key="Pause"]');
+    await page.waitForFunction(() => kivoTest.paused, {timeout: 5000});
+    const held = await page.evaluate(() => [kivoTest.frame, kivoTest.presented]);
+    await new Promise(resolve => setTimeout(resolve, 300));
+    assert.deepEqual(await page.evaluate(() => [kivoTest.frame, kivoTest.presented]), held, 'held while paused');
+    const run = exportRun('441-touch', '441', held[0], ['--keys', keyList(await page.evaluate(() => kivoTest.keys))]);
+    const result = await compareCanvas(page, run.png(held[0]));
+    assert.equal(result.differ, 0, `${result.differ} pixels differ from kivo-export's frame ${held[0]} with the same keys`);
+    await page.tap('#touch button[data-key="Pause"]');
+    await page.waitForFunction(p => !kivoTest.paused && kivoTest.presented > p + 5, {timeout: 5000}, held[1]);
+    // full screen where there is one, or nothing where there is none: the animation goes on
+    await page.tap('#touch button[data-key="full"]');
+    await page.waitForFunction(p => kivoTest.presented > p + 10, {timeout: 5000}, held[1] + 5);
+    // Space goes back to the prompt, and the next pattern's Esc to the farewell
+    await page.tap('#touch button[data-key=" "]');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    await page.tap('#type');
+    await insertText(page, '3');
+    for (let i = 0; i < 4; i++) await page.tap('#typing button');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    await page.tap('#touch button[data-key="Escape"]');
+    await page.waitForFunction(() => !kivoTest.graphics && kivoTest.screen.includes('Good luck...'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('phone on its side: the picture as large as fits beside the touch keys, nothing sideways', async () => {
+    const page = await openPhone('#531');
+    await page.setViewport({width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+    const shape = await page.evaluate(() => {
+        const box = id => { const r = document.getElementById(id).getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+        return {picture: box('picture'), touch: box('touch')};
+    });
+    assert.ok(Math.abs(shape.picture[3] - 390) < 1 && Math.abs(shape.picture[2] / shape.picture[3] - 4 / 3) < 0.01, `picture ${shape.picture}`);
+    assert.ok(shape.touch[0] >= shape.picture[2] - 1 && shape.touch[3] > 0, `touch keys ${shape.touch} beside the picture`);
+    await noSidewaysScroll(page);
+    if (work) await page.screenshot({path: path.join(work, 'phone-landscape.png')});
+    await page.tap('#touch button[data-key=" "]');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    assert.equal(await page.$eval('#typing', e => getComputedStyle(e).display), 'flex', 'the text field at the prompt');
+    await noSidewaysScroll(page);
+    await page.close();
+});
+
+test('share: the address shows the pattern while it animates; the copied link opens the same animation', async () => {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(server.address.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const cases = [
+        // typed and answered as proposed: the address holds the answers as numbers
+        {name: '441', type: ['441', '', ''], link: '?pattern=441&balls=3&left=2'},
+        // a ball count that brings the warning: the link waits at the key wait after it, as typing does
+        {name: '531 with 4', type: ['531', '4', '1'], link: '?pattern=531&balls=4&left=1', warning: true},
+    ];
+    for (const c of cases) {
+        const frame = 150;
+        const first = await openPage('', {holdAt: frame});
+        await waitForText(first, 'KIVO-Siteswap :');
+        const start = await first.evaluate(() => location.href);
+        for (const answer of c.type) {
+            await first.keyboard.type(answer);
+            await first.keyboard.press('Enter');
+        }
+        if (c.warning) await waitForText(first, 'does not look right');
+        await first.keyboard.press('Enter');
+        await first.waitForFunction(() => kivoTest.held, {timeout: 30000});
+        assert.equal(await first.evaluate(() => location.search), c.link, c.name);
+        await first.click('#copylink');
+        await first.waitForFunction(() => document.getElementById('copied').textContent === 'Copied', {timeout: 5000});
+        const copied = await first.evaluate(() => navigator.clipboard.readText());
+        assert.equal(copied, server.address + c.link);
+        const shown = await first.evaluate(() => Array.from(document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 200).data));
+        // back at the prompt the address is the plain page's, replaced in place
+        await first.evaluate(() => kivoTest.release());
+        await first.keyboard.press('Space');
+        await first.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+        assert.equal(await first.evaluate(() => location.href), start);
+        assert.equal(await first.evaluate(() => history.length), 2, 'one entry for the page (and the blank tab before it)');
+
+        const second = await openPage(copied.slice(server.address.length), {holdAt: frame});
+        if (c.warning) {
+            await waitForText(second, 'Press any key to display the pattern...');
+            assert.equal(await second.evaluate(() => kivoTest.graphics), false, 'the warning waits for a key');
+            await second.keyboard.press('x');
+        }
+        await second.waitForFunction(() => kivoTest.held, {timeout: 30000});
+        const again = await second.evaluate(() => Array.from(document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 200).data));
+        assert.ok(again.some((v, i) => i % 4 !== 3 && v !== 0), 'a picture is shown');
+        assert.deepEqual(again, shown, `${c.name}: the same held frame`);
+
+        for (const page of [first, second]) {
+            assert.deepEqual(page.errors, []);
+            await page.close();
+        }
+    }
+});
+
+test('presets: a named pattern from the menu starts as a link with only its pattern', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    const options = await page.$$eval('#presets option', list => list.map(o => [o.value, o.textContent]));
+    assert.ok(options.some(([value, label]) => value === '441' && label === '441 – Four-four-one'), 'the table\'s names');
+    assert.ok(options.slice(1).every(([value]) => /^[0-9]+$/.test(value)));
+    await Promise.all([page.waitForNavigation(), page.select('#presets', '52512')]);
+    await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    assert.equal(await page.evaluate(() => location.search), '?pattern=52512&balls=3&left=2');
+    await page.close();
+});
+
+test('GIF: made in the page, it is kivo-export\'s frame for frame, pictures and delays, with the keys given', async () => {
+    const cases = [
+        {pattern: '97531', seconds: 3, scale: 2, aspect: '4:3', keys: [[40, 'W'], [41, 'W'], [90, 'P'], [150, '3']]},
+        {pattern: '441', seconds: 2, scale: 1, aspect: '1:1', keys: [[20, '+'], [60, 'L']]},
+    ];
+    for (const c of cases) {
+        const page = await openPage('#' + c.pattern, {keys: c.keys.map(([f, k]) => [f, k.charCodeAt(0)])});
+        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 200, {timeout: 20000});
+        // and a key pressed on the page, wherever it falls
+        await page.keyboard.press('q');
+        await page.waitForFunction(() => kivoTest.keys.some(([, code]) => code === 113), {timeout: 5000});
+        await page.evaluate(c => {
+            document.getElementById('gifseconds').value = c.seconds;
+            document.getElementById('gifscale').value = String(c.scale);
+            document.getElementById('gifaspect').value = c.aspect;
+            window.progressShown = false;
+            new MutationObserver(() => { if (!document.getElementById('gifprogress').hidden) window.progressShown = true; })
+                .observe(document.getElementById('gifprogress'), {attributes: true});
+        }, c);
+        const presented = await page.evaluate(() => kivoTest.presented);
+        await page.click('#savegif');
+        await page.waitForFunction(() => kivoTest.gif, {timeout: 60000});
+        assert.ok(await page.evaluate(() => window.progressShown), 'progress was shown');
+        assert.ok(await page.evaluate(p => kivoTest.graphics && kivoTest.presented > p, presented), 'the animation went on');
+        const gif = Buffer.from(await page.evaluate(() => btoa(String.fromCharCode(...kivoTest.gif))), 'base64');
+        const keys = await page.evaluate(() => kivoTest.keys);
+
+        const file = path.join(work, `export-${c.pattern}.gif`);
+        execFileSync(kivoExport, [c.pattern, '--seconds', String(c.seconds), '--scale', String(c.scale), '--aspect', c.aspect,
+                                  '--keys', keyList(keys), '--font', fontFile, '-o', file]);
+        const want = decodeGif(new Uint8Array(fs.readFileSync(file)));
+        const got = decodeGif(new Uint8Array(gif));
+        assert.deepEqual([got.width, got.height, got.loops], [want.width, want.height, want.loops]);
+        assert.ok(want.frames.length > 20, `${want.frames.length} frames`);
+        assert.deepEqual(got.frames.map(f => f.delay), want.frames.map(f => f.delay), 'the delays');
+        for (let i = 0; i < want.frames.length; i++) {
+            assert.ok(Buffer.compare(Buffer.from(got.frames[i].rgb), Buffer.from(want.frames[i].rgb)) === 0, `${c.pattern}: frame ${i} differs`);
+        }
+        assert.match(await page.$eval('#gifstate', e => e.textContent), new RegExp(`^kivo-${c.pattern}\\.gif, \\d+ KB$`));
+        assert.deepEqual(page.errors, []);
+        await page.close();
+    }
+});
+
+test('offline: after one visit the page loads and animates without the network; a new build replaces the kept one', async () => {
+    const folder = path.join(work, 'offline-site');
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of fs.readdirSync(webDir)) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
+    const site = await startServer(folder);
+    const page = await browser.newPage();
+    try {
+        await page.goto(site.address);
+        await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await page.setOfflineMode(true);
+        await page.reload();
+        await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
+        await page.keyboard.type('531');
+        for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
+        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+        // a reload of the address it shows then, offline too
+        await page.reload();
+        await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+
+        // a new build on the server: the next load online shows it, and so does the next offline
+        await page.setOfflineMode(false);
+        const html = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
+        fs.writeFileSync(path.join(folder, 'index.html'), html.replace('<title>KIVO v1.0</title>', '<title>KIVO v1.0 (new)</title>'));
+        await page.goto(site.address);
+        assert.equal(await page.title(), 'KIVO v1.0 (new)');
+        await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
+        await page.setOfflineMode(true);
+        await page.reload();
+        assert.equal(await page.title(), 'KIVO v1.0 (new)');
+        await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
+    } finally {
+        await page.setOfflineMode(false);
+        await page.close();
+        await site.close();
+    }
+});
+
+test('quiet: the cursor blinks by the page\'s timer, with no animation for the compositor', async () => {
+    const page = await openPage();
+    await waitForText(page, 'KIVO-Siteswap :');
+    const seen = await page.evaluate(async () => {
+        const states = new Set();
+        for (let i = 0; i < 30; i++) {
+            states.add(getComputedStyle(document.getElementById('cursor')).visibility);
+            await new Promise(resolve => setTimeout(resolve, 50));
+        }
+        return {states: [...states].sort(), animations: document.getAnimations().length};
+    });
+    assert.deepEqual(seen, {states: ['hidden', 'visible'], animations: 0});
+    await page.close();
 });

@@ -1,0 +1,132 @@
+// What the page costs when nothing moves, beside an idle floor page in the
+// same run: the whole of headless Chromium (every process of the browser:
+// the page's renderer, the GPU and the browser itself), its CPU and its
+// wake-ups (context switches, from /proc) a second, with
+//   - floor: a static page of text, nothing running;
+//   - prompt: KIVO's help screen, its cursor blinking;
+//   - prompt after an animation: the same once tones have sounded;
+//   - paused: #531 held with Pause.
+// One page open at a time. Reported, never asserted.
+//
+//   node bench/web_idle.mjs [BUILD_WEB] [--seconds N] [--rounds N]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {createRequire} from 'node:module';
+import {startServer} from '../tools/web-server.mjs';
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(path.join(top, 'tests', 'web', 'package.json'));
+const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
+
+const value = (name, fallback) => {
+    const at = process.argv.indexOf(name);
+    return at > 0 ? Number(process.argv[at + 1]) : fallback;
+};
+const seconds = value('--seconds', 10), rounds = value('--rounds', 2);
+const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web'));
+const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
+
+// The processes under `root`, and for all of them together the CPU ticks and
+// the context switches of every thread so far.
+function treeCounts(root) {
+    const parents = new Map();
+    for (const name of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(name)) continue;
+        try {
+            const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+            parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+        } catch {
+            // gone meanwhile
+        }
+    }
+    const inTree = pid => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
+    let ticks = 0, switches = 0;
+    for (const pid of parents.keys()) {
+        if (!inTree(pid)) continue;
+        try {
+            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            ticks += Number(fields[11]) + Number(fields[12]);
+            for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+                const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(m[1]);
+            }
+        } catch {
+            // gone meanwhile
+        }
+    }
+    return {ticks, switches};
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-idle-'));
+fs.mkdirSync(path.join(work, 'floor'));
+fs.writeFileSync(path.join(work, 'floor', 'index.html'),
+                 '<!DOCTYPE html><meta charset="utf-8"><title>idle</title><pre>An idle page: text, nothing running.</pre>');
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+              '--disable-component-update', '--disable-sync', '--mute-audio', '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', userDataDir: path.join(work, 'chromium'),
+                                        headless: true, args});
+const root = browser.process().pid;
+const server = await startServer(webDir);
+const floorServer = await startServer(path.join(work, 'floor'));
+
+const scenes = {
+    async floor(page) {
+        await page.goto(floorServer.address);
+    },
+    async prompt(page) {
+        await page.goto(server.address);
+        await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'));
+    },
+    async 'prompt after 531'(page) {
+        await page.goto(server.address + '#531');
+        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
+        await page.keyboard.press('Space');
+        await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    },
+    async paused(page) {
+        await page.goto(server.address + '#531');
+        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
+        await page.keyboard.press('F12');
+        await page.waitForFunction(() => kivoTest.paused);
+    },
+};
+
+try {
+    const results = Object.fromEntries(Object.keys(scenes).map(name => [name, []]));
+    for (let round = 0; round < rounds; round++) {
+        for (const [name, setUp] of Object.entries(scenes)) {
+            const page = await browser.newPage();
+            await setUp(page);
+            await new Promise(resolve => setTimeout(resolve, 2000));  // settled
+            const before = treeCounts(root);
+            await new Promise(resolve => setTimeout(resolve, seconds * 1000));
+            const after = treeCounts(root);
+            results[name].push({cpu: (after.ticks - before.ticks) / ticksPerSecond / seconds * 100,
+                                wakeups: (after.switches - before.switches) / seconds});
+            await page.close();
+        }
+    }
+    const range = list => {
+        const lo = Math.min(...list), hi = Math.max(...list);
+        return lo === hi ? lo.toFixed(2) : `${lo.toFixed(2)}–${hi.toFixed(2)}`;
+    };
+    const floor = results.floor;
+    const mean = list => list.reduce((a, b) => a + b, 0) / list.length;
+    console.log(`idle cost of the whole browser over ${seconds} s, ${rounds} rounds (CPU of one core; context switches a second):`);
+    console.log(`${'scene'.padEnd(20)}${'CPU %'.padStart(14)}${'switches/s'.padStart(16)}${'CPU / floor'.padStart(13)}${'sw / floor'.padStart(12)}`);
+    for (const [name, list] of Object.entries(results)) {
+        const cpu = list.map(r => r.cpu), wakeups = list.map(r => r.wakeups);
+        console.log(`${name.padEnd(20)}${range(cpu).padStart(14)}${range(wakeups).padStart(16)}` +
+                    `${(mean(cpu) / mean(floor.map(r => r.cpu))).toFixed(2).padStart(13)}` +
+                    `${(mean(wakeups) / mean(floor.map(r => r.wakeups))).toFixed(2).padStart(12)}`);
+    }
+} finally {
+    await browser.close();
+    await server.close();
+    await floorServer.close();
+    fs.rmSync(work, {recursive: true, force: true});
+}
