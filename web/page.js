@@ -125,15 +125,18 @@ var kivoPage = (function () {
 
     // The address shows the pattern while it animates (replaced in place, so
     // Back does not walk through every pattern), the plain page at the prompt.
+    // The jugglers' notation, when chosen, stays in the address either way.
     let shownQuery = '', shownKeys = [];
+    const notationQuery = new URLSearchParams(location.search).get('notation') === 'standard' ? 'notation=standard' : '';
     function showAddress(query) {
+        if (notationQuery) query = query ? `${query}&${notationQuery}` : `?${notationQuery}`;
         shownQuery = query;
         try {
             history.replaceState(history.state, '', location.pathname + query);
         } catch (e) {
             // an address the browser will not change (a page opened as a file)
         }
-        $('savegif').disabled = !query || gifBusy;
+        $('savegif').disabled = !query.includes('pattern=') || gifBusy;
     }
 
     function copyLink() {
@@ -151,7 +154,7 @@ var kivoPage = (function () {
     // far at their frames, as kivo-export records it.
     let gifWorker = null, gifBusy = false;
     function saveGif() {
-        if (!shownQuery || gifBusy) return;
+        if (!shownQuery.includes('pattern=') || gifBusy) return;
         const seconds = Math.min(60, Math.max(1, Number($('gifseconds').value) || 5));
         const job = {query: shownQuery, keys: shownKeys.slice(), seconds,
                      scale: Number($('gifscale').value), fourByThree: $('gifaspect').value === '4:3'};
@@ -167,7 +170,7 @@ var kivoPage = (function () {
             gifBusy = false;
             progress.hidden = true;
             $('gifstate').textContent = text;
-            $('savegif').disabled = !shownQuery;
+            $('savegif').disabled = !shownQuery.includes('pattern=');
         };
         gifWorker.onmessage = event => {
             const answer = event.data;

@@ -36,8 +36,12 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     const StartLink link = ParseStartLink("", query);
     RecorderPlatform recorder;
     Program program(recorder);
-    const std::string refusal =
-        PrepareRecording(program, recorder, RecordingSetup{link.pattern, link.balls, link.left, {13}});
+    RecordingSetup setup;
+    setup.pattern = link.pattern;
+    setup.balls = link.balls;
+    setup.left = link.left;
+    if (link.standardNotation) setup.notation = Notation::Standard;
+    const std::string refusal = PrepareRecording(program, recorder, setup);
     if (!refusal.empty()) {
         output = refusal;
         return 1;

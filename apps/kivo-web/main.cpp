@@ -10,6 +10,7 @@
 #include "hosts/common/scripted_answers.hpp"
 #include "hosts/web/start_link.hpp"
 #include "hosts/web/web_platform.hpp"
+#include "platform/cp437.hpp"
 
 namespace {
 
@@ -27,6 +28,10 @@ char keyText[32];
 EM_JS(int, kivo_page_address, (char* out, int size, int which), {
     const text = which ? location.search : location.hash;
     return out ? stringToUTF8(text, out, size) : lengthBytesUTF8(text);
+});
+// The pattern shown and its dialogs' answers (no pattern at the prompt).
+EM_JS(void, kivo_page_showing, (const char* pattern, int length, int balls, int left), {
+    kivoPage.showing(UTF8ToString(pattern, length), balls, left);
 });
 // clang-format on
 
@@ -82,7 +87,12 @@ int main() {
             kivo::Program program(platform);
             // the page's switch puts the notation into the address and loads it again
             if (link.standardNotation) program.notation = kivo::Notation::Standard;
-            host.Shows(program);
+            // while it animates, the page's address is a link to what it shows
+            host.onGraphicsMode = [&program](bool on) {
+                const std::string pattern = on ? kivo::Cp437ToUtf8(program.pattern) : std::string();
+                kivo_page_showing(pattern.data(), static_cast<int>(pattern.size()), program.sim.ballCount,
+                                  program.sim.leftBalls);
+            };
             kivo::RunProgram(program);
         }
         host.WaitForRestart();

@@ -11,7 +11,6 @@
 #include "gfx/palette.hpp"
 #include "platform/helpers.hpp"
 #include "hosts/common/line_editor.hpp"
-#include "platform/cp437.hpp"
 
 // The page's side of the host lives in web/page.js as `kivoPage`.
 // clang-format off
@@ -22,11 +21,7 @@ EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
 EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
 EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
 EM_JS(void, kivo_page_held, (int on), { kivoTest.held = on !== 0; });
-// the pattern shown and its dialogs' answers (no pattern at the prompt), and
-// each key code the animation is given with the frame whose key poll takes it
-EM_JS(void, kivo_page_showing, (const char* pattern, int length, int balls, int left), {
-    kivoPage.showing(UTF8ToString(pattern, length), balls, left);
-});
+// each key code the animation is given, with the frame whose key poll takes it
 EM_JS(void, kivo_page_key_used, (int frame, int code), { kivoPage.keyUsed(frame, code); });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
 EM_JS(void, kivo_page_tone, (const float* samples, int count, int frame, int hz), {
@@ -261,10 +256,7 @@ void WebPlatform::EnterGraphicsMode() {
     retrace_.Reset();
     frame_ = 1;
     kivo_page_graphics(1);
-    if (shown_) {
-        const std::string pattern = Cp437ToUtf8(shown_->pattern);
-        kivo_page_showing(pattern.data(), static_cast<int>(pattern.size()), shown_->sim.ballCount, shown_->sim.leftBalls);
-    }
+    if (onGraphicsMode) onGraphicsMode(true);
 }
 
 void WebPlatform::LeaveGraphicsMode() {
@@ -273,7 +265,7 @@ void WebPlatform::LeaveGraphicsMode() {
     pause_.Take(keys_, false);
     frameKeys_.clear();
     kivo_page_graphics(0);
-    kivo_page_showing("", 0, 0, 0);
+    if (onGraphicsMode) onGraphicsMode(false);
     console_.ClearScreen();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@
 #include "hosts/web/web_console.hpp"
 #include "hosts/web/web_keys.hpp"
 #include "platform/platform.hpp"
-#include "sim/program.hpp"
 
 namespace kivo {
 
@@ -38,8 +38,9 @@ public:
     // A pattern that was entered for the user (a start link's), added to the
     // history as a typed one is.
     void RememberPattern(const Cp437Text& line);
-    // The program whose pattern the page's address shows while it animates.
-    void Shows(const Program& program) { shown_ = &program; }
+    // Told when the animation starts (true) and ends: the page's address
+    // shows the pattern meanwhile.
+    std::function<void(bool)> onGraphicsMode;
     // Test hooks: a key code typed at the start of a frame of the running
     // animation (frames count from 1, as in kivo-export); holding the picture
     // once frame `frame` has been presented, until released.
@@ -105,7 +106,6 @@ private:
     std::uint32_t frame_ = 0;
     std::uint32_t holdAt_ = 0;
     std::vector<FrameKey> frameKeys_;
-    const Program* shown_ = nullptr;
 
     std::optional<std::uint16_t> toneHz_;
     std::uint32_t toneFrame_ = 0;
