@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "apps/kivo-export/recording.hpp"
+#include "frontend/menu.hpp"
+#include "hosts/common/scripted_answers.hpp"
+#include "hosts/recorder/recorder.hpp"
 #include "hosts/web/page_gif.hpp"
 #include "hosts/web/start_link.hpp"
+#include "pattern/analysis.hpp"
+#include "sim/frame_loop.hpp"
 
 // clang-format off
 EM_JS(void, kivo_gif_progress, (double fraction), { kivoGifProgress(fraction); });
@@ -21,6 +25,50 @@ EM_JS(void, kivo_gif_progress, (double fraction), { kivoGifProgress(fraction); }
 namespace {
 
 std::string output;  // the GIF, or the program's reason for refusing the pattern
+
+// The pattern analysed and its dialogs answered as the link says, through
+// the scripted answers, and Enter at the key wait: as kivo-export prepares
+// its recording. False when the program refuses it.
+bool PrepareFromLink(kivo::Program& program, kivo::RecorderPlatform& recorder, const kivo::StartLink& link) {
+    using namespace kivo;
+    ScriptedLines lines;
+    lines.balls = link.balls.value_or("");
+    lines.left = link.left.value_or("");
+    ScriptedAnswers scripted(recorder, lines);
+    recorder.TypeAhead(13);
+    // the dialogs ask through the script; the animation runs on the recorder itself
+    Program asking(scripted);
+    asking.sim = program.sim;
+    asking.pattern = UpperPattern(link.pattern);
+    asking.notation = link.standardNotation ? Notation::Standard : Notation::Own;
+    bool accepted = false;
+    try {
+        accepted = PreparePattern(asking);
+    } catch (const ProgramExit&) {
+        accepted = false;  // a refused answer is asked again, and there is no other
+    }
+    program.notation = asking.notation;
+    program.sim = asking.sim;
+    program.pattern = asking.pattern;
+    program.notationPlay = asking.notationPlay;
+    return accepted;
+}
+
+// Types each frame's keys before it and ends the recording at its length.
+class Recording : public kivo::FrameObserver {
+public:
+    Recording(kivo::RecorderPlatform& recorder, std::int64_t ticks) : recorder_(recorder), ticks_(ticks) {}
+    void BeforeFrame() override { recorder_.BeginFrame(); }
+    bool AfterFrame() override {
+        if (recorder_.Frame() % 35 == 0)
+            kivo_gif_progress(static_cast<double>(recorder_.Clock()) / static_cast<double>(ticks_));
+        return recorder_.Clock() < ticks_;
+    }
+
+private:
+    kivo::RecorderPlatform& recorder_;
+    std::int64_t ticks_;
+};
 
 }  // namespace
 
@@ -36,14 +84,8 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     const StartLink link = ParseStartLink("", query);
     RecorderPlatform recorder;
     Program program(recorder);
-    RecordingSetup setup;
-    setup.pattern = link.pattern;
-    setup.balls = link.balls;
-    setup.left = link.left;
-    if (link.standardNotation) setup.notation = Notation::Standard;
-    const std::string refusal = PrepareRecording(program, recorder, setup);
-    if (!refusal.empty()) {
-        output = refusal;
+    if (!PrepareFromLink(program, recorder, link)) {
+        output = "The program did not take the pattern or its answers.";
         return 1;
     }
     program.glyphFont = std::make_unique<GlyphFont>();
@@ -55,18 +97,14 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     recorder.SetKeyScript(std::move(script));
 
     PageGif gif(scale, fourByThree != 0);
-    RecordingLimit limit;
-    limit.ticks = std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond));
     bool anyPresented = false;
     recorder.onPresent = [&](const PresentedFrame& shown) {
         anyPresented = true;
         gif.Add(*shown.picture, shown.time);
     };
-    RecordAnimation(program, recorder, limit, [&]() {
-        if (recorder.Frame() % 35 == 0)
-            kivo_gif_progress(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
-        return true;
-    });
+    // as long as kivo-export's --seconds
+    Recording recording(recorder, std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond)));
+    RunAnimation(program, &recording);
     // the last picture stays for its refresh and the pauses after it
     output = gif.Finish(anyPresented ? recorder.Clock() + kTicksPerRefresh : 0);
     if (output.empty()) {
