@@ -132,7 +132,8 @@ var kivoPage = (function () {
         if (notationQuery) query = query ? `${query}&${notationQuery}` : `?${notationQuery}`;
         shownQuery = query;
         try {
-            history.replaceState(history.state, '', location.pathname + query);
+            // (a link's own fragment stays while its pattern runs; the query wins over it)
+            history.replaceState(history.state, '', location.pathname + query + (query.includes('pattern=') ? location.hash : ''));
         } catch (e) {
             // an address the browser will not change (a page opened as a file)
         }
