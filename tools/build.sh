@@ -148,7 +148,14 @@ case "${1:-run}" in
     web)
         install_missing "${web_packages[@]}"
         build_web
-        exec node "$top/tools/web-server.mjs" "$top/build-web" "${PORT:-8070}"
+        port=${PORT:-8070}
+        # a port that another server on this machine holds: say how to choose one
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            echo "build.sh: port $port is taken on this machine; choose another with PORT," \
+                "for example PORT=$((port + 1)) tools/build.sh web" >&2
+            exit 1
+        fi
+        exec node "$top/tools/web-server.mjs" "$top/build-web" "$port"
         ;;
     web-build)
         install_missing "${web_packages[@]}"

@@ -35,20 +35,35 @@ constexpr double kDefaultSeconds = 10;
 
 void Complain(const std::string& line) { std::cerr << "kivo-export: " << line << '\n'; }
 
-// The installed font: beside this program's installation, wherever it was put.
-std::string InstalledFont() {
+// The folder this program is in; empty where the system does not say.
+std::filesystem::path ProgramFolder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::string("/usr/local/") + KIVO_INSTALL_DATADIR + "/kivo/font.dat";
-    return (self.parent_path() / ".." / KIVO_INSTALL_DATADIR / "kivo" / "font.dat").lexically_normal().string();
+    return error ? std::filesystem::path() : self.parent_path();
 }
 
-// font.dat: the one named, or the one here, or the installed one.
+// The font of the build tree that this program was built in, generated
+// beside it (the tree is told by its CMakeCache.txt); empty elsewhere.
+std::string BuildTreeFont() {
+    const std::filesystem::path folder = ProgramFolder();
+    if (folder.empty() || ::access((folder / "CMakeCache.txt").c_str(), F_OK) != 0) return {};
+    return (folder / "font.dat").string();
+}
+
+// The installed font: beside this program's installation, wherever it was put.
+std::string InstalledFont() {
+    const std::filesystem::path folder = ProgramFolder();
+    if (folder.empty()) return std::string("/usr/local/") + KIVO_INSTALL_DATADIR + "/kivo/font.dat";
+    return (folder / ".." / KIVO_INSTALL_DATADIR / "kivo" / "font.dat").lexically_normal().string();
+}
+
+// font.dat: the one named, or the one here, or the build tree's, or the installed one.
 bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named, std::string& path) {
     path = named;
     if (path.empty()) {
         path = "font.dat";
-        if (::access(path.c_str(), F_OK) != 0) path = InstalledFont();
+        if (::access(path.c_str(), F_OK) != 0) path = BuildTreeFont();
+        if (path.empty() || ::access(path.c_str(), F_OK) != 0) path = InstalledFont();
         if (::access(path.c_str(), F_OK) != 0) {
             Complain("font.dat was found neither in the current folder nor at " + path +
                      "; name the font with --font FILE");
@@ -128,7 +143,7 @@ int Run(int argc, char** argv) {
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
         Complain(error);
-        std::cerr << kUsage;
+        std::cerr << "Try 'kivo-export --help' for more information.\n";
         return kExitUsage;
     }
     if (options.help) return PrintAnswer("kivo-export", kUsage, 0, kExitRefused);

@@ -39,7 +39,8 @@ const std::string_view kUsage =
     "      --scale K          GIF enlargement, 1 to 4 (default 2)\n"
     "      --aspect A         GIF shape: 1:1 square pixels, 320x200 enlarged (default),\n"
     "                         or 4:3, the window's shape (rows repeated evenly)\n"
-    "      --font FILE        glyph font (default: font.dat here, then the installed one)\n"
+    "      --font FILE        glyph font (default: font.dat here, then the build\n"
+    "                         tree's or the installed one)\n"
     "  -h, --help             show this help\n"
     "      --version          show the version and those of the picture libraries\n"
     "FILE may be - for standard output (not a terminal for the GIF).\n";

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     std::string error;
     // the command line is read before the terminal is touched
     if (!kivo::ParseKivoOptions(argc, argv, options, error)) {
-        kivo::PrintAll(stderr, "kivo: " + error + "\n" + std::string(kivo::kKivoUsage));
+        // the reason alone, where it is seen, and where the rest is
+        kivo::PrintAll(stderr, "kivo: " + error + "\nTry 'kivo --help' for more information.\n");
         return kUsageError;
     }
     if (options.help) return kivo::PrintAnswer("kivo", std::string(kivo::kKivoUsage), 0, 1);

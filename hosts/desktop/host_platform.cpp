@@ -154,6 +154,12 @@ void HostPlatform::EnterGraphicsMode() {
         displayChosen_ = true;
         if (!display_) display_ = OpenTerminalDisplay(console_);
     }
+    if (!display_) {
+        // an animation nobody can see is no end the user chose
+        ReportError("kivo: the animation cannot be shown: no display is reachable, and standard output is "
+                    "no terminal that takes escape sequences");
+        ExitProgram(1);
+    }
     if (!toneChosen_) {
         toneChosen_ = true;
         if (options_.sound) tone_ = OpenSdlAudio();

@@ -63,6 +63,31 @@ run_build tested run 531 --start
 grep -qx 'launcher 531 --start' "$CALLS" && pass "build.sh run 531 --start starts the launcher with 531 --start" \
     || fail "build.sh run's launcher: $(cat "$CALLS")"
 
+# web on a port that another server holds: no server is started, and the
+# message says how to choose another port
+printf '#!/bin/sh\n"$@"\n' >"$stubs/emcmake"
+printf '#!/bin/sh\necho "node $*" >>"$CALLS"\n' >"$stubs/node"
+chmod +x "$stubs/emcmake" "$stubs/node"
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4)
+print(s.getsockname()[1], flush=True); time.sleep(60)' >"$work/held.port" &
+holder=$!
+on_exit 'stop_pid "$holder"'
+wait_file "$work/held.port" && sleep 0.2
+held=$(cat "$work/held.port")
+PORT=$held run_build new web
+if [ -n "$held" ] && grep -q "port $held is taken.*PORT=$((held + 1)) tools/build.sh web" "$work/out" \
+    && ! grep -q "^node" "$CALLS"; then
+    pass "build.sh web on a taken port: no server, and the hint to choose one with PORT="
+else
+    fail "build.sh web on port $held: $(cat "$work/out") calls: $(cat "$CALLS" 2>/dev/null)"
+fi
+stop_pid "$holder"
+free=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+PORT=$free run_build new web
+grep -qx "node $tree/tools/web-server.mjs $tree/build-web $free" "$CALLS" \
+    && pass "build.sh web on a free port starts the server on it" || fail "build.sh web on port $free: $(cat "$CALLS" 2>/dev/null)"
+
 # --- build/kivo in a build tree whose path holds a space, a $ and a `: the
 # launcher takes the path as it is (configured only; a stand-in program)
 real_tree="$work/build \$x \`y"

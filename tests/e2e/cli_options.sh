@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kivo's command line in a real terminal (tmux): --help and --version print
 # and end with 0 leaving the terminal's settings alone, a bad option prints one
-# line and the usage on standard error and ends with 2, --check judges a
+# line and where the usage is on standard error and ends with 2, --check judges a
 # pattern, `kivo 531 --balls 3 --left 2 --start` juggles at once in the
 # terminal display (with --no-sound opening no sound device), and a refused pattern from the command line shows the
 # program's message and goes on interactively.
@@ -57,8 +57,9 @@ for bad in "--bogus" "531 441" "--balls"; do
     # shellcheck disable=SC2086  # the words are the arguments
     run_in_pane bad $bad
     if ended bad 2; then
-        [ "$(head -1 "$work/bad.err" | cut -c1-6)" = "kivo: " ] && [ "$(sed -n 2p "$work/bad.err" | cut -c1-12)" = "Usage: kivo " ] \
-            && [ ! -s "$work/bad.out" ] && pass "kivo $bad: one line and the usage on standard error, exit 2" \
+        [ "$(head -1 "$work/bad.err" | cut -c1-6)" = "kivo: " ] \
+            && [ "$(tail -n +2 "$work/bad.err")" = "Try 'kivo --help' for more information." ] \
+            && [ ! -s "$work/bad.out" ] && pass "kivo $bad: one line and the hint on standard error, exit 2" \
             || { fail "kivo $bad: the message"; cat "$work/bad.err"; }
     fi
 done

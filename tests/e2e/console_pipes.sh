@@ -4,8 +4,9 @@
 # text is written plainly (UTF-8, "\n" line ends, no escape sequences), and
 # wherever the input ends the program leaves at once with exit code 0: at the
 # pattern prompt and in a dialog with the farewell (a dialog's line ended
-# first), at a key wait without a word more. A run that hangs is stopped
-# after 20 s and fails.
+# first), at a key wait without a word more. An animation with no display and
+# no terminal to be shown on is not run: the program says so on standard error
+# and ends with 1. A run that hangs is stopped after 20 s and fails.
 source "$(dirname "$0")/lib/common.bash"
 
 need_files program
@@ -59,9 +60,11 @@ run '\x86\n'
 grep -qFx "KIVO-Siteswap : å" out && [ "$rc" = 0 ] \
     && pass "a lone CP437 byte is taken as that character" || fail "CP437 byte from a pipe (rc $rc)"
 
+nowhere="kivo: the animation cannot be shown: no display is reachable, and standard output is no terminal that takes escape sequences"
 run '531\n\n\nx\033'
-[ "$rc" = 0 ] && ends_with "Good luck..." && pass "animation started and ended by ESC from the pipe: farewell, exit code 0" \
-    || fail "animation from a pipe (rc $rc): $(tail -c 80 out)"
+[ "$rc" = 1 ] && [ "$(tail -c 39 out)" = "Press any key to display the pattern..." ] && [ "$(cat err)" = "$nowhere" ] \
+    && pass "the animation with no display and no terminal: the dialogs, then why it is not shown, exit code 1" \
+    || fail "animation from a pipe (rc $rc): $(tail -c 80 out) / $(cat err)"
 
 run "$(printf '5%.0s' {1..130})\n\n"
 line=$(grep "^KIVO-Siteswap : " out | head -1)
@@ -74,9 +77,9 @@ rc=$?
 
 # little memory: from the least address space in which the memory test of
 # the start-up can run on, in steps up to 2 MB more, every run ends as the
-# program chooses (exit code 0): with the start-up's memory message, or with
-# the animation run and the farewell, its sound silent where the sound
-# libraries would not have room to start. None is ended by a library.
+# program decides: with the start-up's memory message (exit code 0), or with
+# the dialogs and the word that the animation has nowhere to be shown (exit
+# code 1). None is ended by a library.
 low_memory() {  # low_memory KB: the program with that much address space
     (ulimit -v "$1"; printf '531\n\n\n\x1b' | env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" >out 2>err) 2>/dev/null
     rc=$?
@@ -94,11 +97,12 @@ elif [ "$floor" != skip ]; then
     bad=
     for ((kb = floor; kb <= floor + 2048; kb += 50)); do
         low_memory "$kb"
-        if [ "$rc" != 0 ] || ! { grep -qF "Not enough heap memory available." out || ends_with "Good luck..."; }; then
+        if ! { [ "$rc" = 0 ] && grep -qF "Not enough heap memory available." out; } \
+            && ! { [ "$rc" = 1 ] && [ "$(cat err)" = "$nowhere" ]; }; then
             bad+=" ${kb}K:rc=$rc"
         fi
     done
-    [ -z "$bad" ] && pass "little memory ($floor K and up): the memory message or the animation and farewell, exit code 0" \
+    [ -z "$bad" ] && pass "little memory ($floor K and up): the memory message (0) or the dialogs and why there is no animation (1)" \
         || fail "little memory:$bad"
 fi
 

@@ -68,8 +68,10 @@ if command -v man >/dev/null; then
         && [ ! -s "$work/man.err" ] && pass "man kivo renders" || { fail "man kivo"; cat "$work/man.err"; }
 fi
 if command -v desktop-file-validate >/dev/null; then
+    # no hint either: one main category, so the menu shows KIVO once
     desktop-file-validate "$root/usr/share/applications/kivo.desktop" >"$work/desktop.log" 2>&1 \
-        && pass "the desktop entry validates" || { fail "desktop-file-validate"; cat "$work/desktop.log"; }
+        && [ ! -s "$work/desktop.log" ] \
+        && pass "the desktop entry validates without a hint" || { fail "desktop-file-validate"; cat "$work/desktop.log"; }
 fi
 
 # the completion offers the options of both commands
@@ -81,7 +83,10 @@ completions=$root/usr/share/bash-completion/completions
     && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)" = "--aspect" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --aspect "")" = "1:1 4:3" ] \
-    && pass "bash completion offers both commands' options" \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo 531 --balls 1)" = "1 10 11 12 13 14 15 16 17 18 19" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo 531 -l 2)" = "2 20" ] \
+    && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --balls 2)" = "2 20" ] \
+    && pass "bash completion offers both commands' options, and the ball counts 0 to 20" \
     || fail "completion: $(complete_words "$completions/kivo" _kivo kivo --ch) / $(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)"
 
 # --- lintian -----------------------------------------------------------------------------

@@ -66,8 +66,17 @@ TEST_F(CliTest, TakesTheAnswersThatTheDialogsTake) {
     EXPECT_EQ(header.find(",x1,"), std::string::npos) << "no balls with --balls 0";
 }
 
-// Bad arguments: one line naming the fault, then the usage; exit 2.
-TEST_F(CliTest, BadArgumentsGiveOneLineAndTheUsage) {
+// The build tree's kivo-export run from a folder without font.dat finds the
+// font built beside it, as build/kivo finds its own.
+TEST_F(CliTest, TheBuildTreesProgramFindsItsFontFromAnyFolder) {
+    ASSERT_NE(::access((dir + "/font.dat").c_str(), F_OK), 0);
+    const Run run = Export({"531", "--frames", "2", "--trace", "t.csv"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(ReadText(dir + "/t.csv").empty());
+}
+
+// Bad arguments: one line naming the fault, then where the usage is; exit 2.
+TEST_F(CliTest, BadArgumentsGiveOneLineAndTheHint) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"531"},
@@ -111,7 +120,7 @@ TEST_F(CliTest, BadArgumentsGiveOneLineAndTheUsage) {
         const std::size_t lineEnd = run.err.find('\n');
         ASSERT_NE(lineEnd, std::string::npos);
         EXPECT_EQ(run.err.rfind("kivo-export: ", 0), 0u) << run.err;
-        EXPECT_EQ(run.err.substr(lineEnd + 1).rfind("Usage: kivo-export PATTERN [options]\n", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.substr(lineEnd + 1), "Try 'kivo-export --help' for more information.\n") << run.err;
         EXPECT_EQ(Listing(dir), std::vector<std::string>{});
     }
 }
