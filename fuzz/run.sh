@@ -17,7 +17,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_FUZZ=ON -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF >/dev/null
-targets=(fuzz_parse_integer fuzz_key_decoder fuzz_prepare_pattern fuzz_pattern_line)
+targets=(fuzz_parse_integer fuzz_key_decoder fuzz_prepare_pattern fuzz_pattern_line fuzz_jugglers_notation)
 cmake --build "$build" --target "${targets[@]}"
 
 work=$(mktemp -d)
@@ -42,6 +42,9 @@ seed fuzz_prepare_pattern reject '5x1\nk'
 seed fuzz_prepare_pattern zeros '000!MOST.+\n\n\n '
 seed fuzz_pattern_line edit '531\n5x1\n3\303\245\n\377\000H543\000G!\000S\r\000H\000H\000K\0103.\004\r'
 seed fuzz_pattern_line clash '\37763\r30\r4.3\r97531\r513\r3+3\r'
+seed fuzz_jugglers_notation sync '(4,2x)*\n  '
+seed fuzz_jugglers_notation multiplex '[32]1 b97531\n \033'
+seed fuzz_jugglers_notation mixed '([44x],2)(2,[44x])*\n+++ '
 
 failed=0
 for target in "${targets[@]}"; do
