@@ -18,16 +18,13 @@ void Line(std::string& out, std::string_view text) {
 
 std::string Number(int value) { return std::to_string(value); }
 
+}  // namespace
 
-// The characters of the argument: UTF-8 characters, and a byte that is no
-// UTF-8 counts as one (typing takes it as its CP437 character).
 std::size_t Characters(std::string_view utf8) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < utf8.size(); ++count) at += DecodeUtf8(utf8.substr(at)).length;
     return count;
 }
-
-}  // namespace
 
 // The state lines of a valid pattern: where its first throw is made from,
 // whether that is the ground state, and whether its walk is prime.

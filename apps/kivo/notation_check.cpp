@@ -18,8 +18,8 @@ void Line(std::string& out, std::string_view text) {
 }  // namespace
 
 int RunNotationCheck(std::string_view pattern, std::string& out) {
-    if (pattern.size() > kLongestLine) {
-        Line(out, "kivo: --check: PATTERN has " + std::to_string(pattern.size()) + " characters, more than the " +
+    if (Characters(pattern) > kLongestLine) {
+        Line(out, "kivo: --check: PATTERN has " + std::to_string(Characters(pattern)) + " characters, more than the " +
                       std::to_string(kLongestLine) + " the prompt takes");
         return kCheckRefused;
     }

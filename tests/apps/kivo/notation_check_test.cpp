@@ -40,6 +40,12 @@ TEST(NotationOption, ChoosesTheNotationAndRefusesTheDialogsAnswers) {
     EXPECT_EQ(error, "option '--notation' needs a value");
 }
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 TEST(NotationCheck, ReportsAndExitCodes) {
     struct Case {
         std::string pattern;
@@ -63,6 +69,11 @@ TEST(NotationCheck, ReportsAndExitCodes) {
         {"53\xc3\xa9", kCheckRefused, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 3).\n"},
         {"l", kCheckRefused, "A pattern of 21 balls is more than the 20 that can be shown.\n"},
         {std::string(127, '3'), kCheckRefused,
+         "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n"},
+        // characters are counted, not their UTF-8 bytes
+        {Repeated("\xc3\xa9", 100), kCheckRefused,
+         "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 1).\n"},
+        {Repeated("\xc3\xa9", 127), kCheckRefused,
          "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n"},
     };
     for (const Case& c : cases) {
