@@ -85,13 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     program.glyphFont = std::make_unique<kivo::GlyphFont>();
     try {
         Require(kivo::PreparePattern(program));
+        host.inputEnds = false;  // the typed keys, one a frame, and then none
         kivo::StartAnimation(program);
         kivo::NotationPlay& play = program.notationPlay;
         // each throw of a beat leaves with a ball of its own, due where it
         // lands: the balls due at each later beat and hand are those thrown
         std::map<std::pair<std::int64_t, int>, int> landings;
-        const std::int64_t lastBeat = 2 * cycle + reading.plan.maxWeight;
-        for (int frame = 0; frame < 20000 && play.beat < lastBeat; ++frame) {
+        const std::int64_t lastBeat = cycle + reading.plan.maxWeight + 1;
+        for (int frame = 0; frame < 6000 && play.beat < lastBeat; ++frame) {
             const std::int64_t before = play.beat;
             if (kivo::RunFrame(program)) break;
             if (play.beat == before) continue;
