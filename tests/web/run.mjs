@@ -304,6 +304,19 @@ test('a link answers only its own questions: a refused ball count is asked again
     await page.close();
 });
 
+test('a link whose answers bring the warning waits at the key wait, so that it is read', async () => {
+    const page = await openPage('?pattern=531&balls=4');
+    await waitForText(page, 'Press any key to display the pattern...');
+    const want = terminalScreen([{literal: '531'}, 'Enter', {literal: '4'}, 'Enter', 'Enter'],
+                                'Press any key to display the pattern...');
+    assert.deepEqual(await pageScreen(page), want.rows);
+    assert.ok(want.rows.some(row => row.includes('does not look right')));
+    assert.equal(await page.evaluate(() => kivoTest.graphics), false);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => kivoTest.graphics, {timeout: 10000});
+    await page.close();
+});
+
 test('a refused pattern in a link shows the program\'s message and waits for a key', async () => {
     const page = await openPage('#53x');
     await waitForText(page, 'Press any key to enter a new pattern...');
