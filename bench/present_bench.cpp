@@ -31,8 +31,9 @@ std::vector<kivo::FrameBuffer> Pictures(const std::string& pattern, int frames) 
     kivo::bench::LoadFont(program);
     program.pattern = pattern;
     const kivo::PatternSummary s = kivo::ScanPattern(pattern).summary;
-    program.sim.ballCount = static_cast<std::uint8_t>(kivo::RoundHalfAway(static_cast<double>(s.throwSum) / s.throwCount));
-    const kivo::HandSplit split = kivo::SplitBalls(program.sim.ballCount, s.leftThrows, s.rightThrows);
+    const kivo::BallProposal proposal = kivo::ProposeBalls(s);
+    program.sim.ballCount = proposal.ballCount;
+    const kivo::HandSplit split = proposal.split;
     program.sim.leftBalls = split.leftBalls;
     program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
     kivo::StartAnimation(program);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include "sim/pattern_language.hpp"
+
 namespace kivo {
 
 namespace {
@@ -27,11 +29,11 @@ int CompareRotations(std::span<const int> throws, std::size_t a, std::size_t b) 
 std::optional<std::vector<int>> PlainThrows(std::string_view pattern) {
     std::vector<int> throws;
     for (const char ch : pattern) {
-        if (ch >= '0' && ch <= '9') {
+        if (IsThrowDigit(ch)) {
             throws.push_back(ch - '0');
-        } else if (ch == '.') {
+        } else if (ch == kEmptyBeat) {
             throws.push_back(0);
-        } else if (ch != '!' && ch != 'M' && ch != 'O' && ch != 'S' && ch != 'T') {
+        } else if (ch == '+' || !IsThrowModifier(ch)) {
             return std::nullopt;  // "+", or outside the alphabet
         }
     }

@@ -61,9 +61,9 @@ void Prepare(kivo::Program& program, const std::string& pattern) {
     const kivo::PatternSummary& s = scan.summary;
     program.sim.presentDivisor = 2;
     program.sim.dotsMode = 0;
-    program.sim.ballCount =
-        static_cast<std::uint8_t>(kivo::RoundHalfAway(static_cast<double>(s.throwSum) / s.throwCount));
-    const kivo::HandSplit split = kivo::SplitBalls(program.sim.ballCount, s.leftThrows, s.rightThrows);
+    const kivo::BallProposal proposal = kivo::ProposeBalls(s);
+    program.sim.ballCount = proposal.ballCount;
+    const kivo::HandSplit split = proposal.split;
     program.sim.leftBalls = split.leftBalls;
     program.sim.rightBalls = split.rightBalls;
     program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
