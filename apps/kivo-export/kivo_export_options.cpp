@@ -58,14 +58,14 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 24> kNamedKeys = {{
-    {"SPACE", 32, false},          {"ESC", 27, false},           {"ENTER", 13, false},
+    {"SPACE", keycode::Space, false}, {"ESC", keycode::Esc, false}, {"ENTER", keycode::Enter, false},
     {"UP", scan::Up, true},        {"DOWN", scan::Down, true},   {"LEFT", scan::Left, true},
     {"RIGHT", scan::Right, true},  {"HOME", scan::Home, true},   {"END", scan::End, true},
     {"PGUP", scan::PgUp, true},    {"PGDN", scan::PgDn, true},   {"INS", scan::Ins, true},
     {"DEL", scan::Del, true},      {"F1", scan::F1, true},       {"F2", scan::F1 + 1, true},
     {"F3", scan::F1 + 2, true},    {"F4", scan::F1 + 3, true},   {"F5", scan::F1 + 4, true},
     {"F6", scan::F1 + 5, true},    {"F7", scan::F1 + 6, true},   {"F8", scan::F1 + 7, true},
-    {"F9", scan::F1 + 8, true},    {"F10", scan::F1 + 9, true},  {"ESCAPE", 27, false},
+    {"F9", scan::F1 + 8, true},    {"F10", scan::F1 + 9, true},  {"ESCAPE", keycode::Esc, false},
 }};
 
 bool SameName(std::string_view a, std::string_view b) {

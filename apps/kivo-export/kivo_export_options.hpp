@@ -18,7 +18,7 @@ struct ExportOptions {
     std::optional<std::uint64_t> frames;
     std::optional<double> seconds;
     std::vector<ScriptedKey> keys;
-    std::vector<std::uint8_t> startKey = {13};
+    std::vector<std::uint8_t> startKey = {keycode::Enter};
     std::string gifPath;
     std::string pngDir;
     std::string tracePath;

@@ -273,7 +273,7 @@ std::optional<std::size_t> KeyDecoder::ControlString(std::string_view rest, bool
 
 std::size_t KeyDecoder::Byte(unsigned char b, bool afterCr, Keys& out) {
     switch (b) {
-        case 13:  // CR
+        case '\r':
             out.push_back(DecodedKey::Char(keycode::Enter));
             afterCr_ = true;
             break;
