@@ -153,7 +153,11 @@ std::uint64_t GenerateSiteswaps(const GeneratorQuery& query, const std::function
                     continue;
                 }
                 if (steps[static_cast<std::size_t>(edge.next)] > static_cast<int>(left)) continue;
-                if (query.primeOnly && visited[static_cast<std::size_t>(edge.next)]) continue;
+                if (query.primeOnly) {
+                    // the throws after this one but the last each need a state not yet passed
+                    const long unpassed = static_cast<long>(stateCount - start) - static_cast<long>(depth) - 2;
+                    if (visited[static_cast<std::size_t>(edge.next)] || static_cast<long>(left) - 1 > unpassed) continue;
+                }
                 throws[depth] = edge.height;
                 walk[depth + 1] = edge.next;
                 visited[static_cast<std::size_t>(edge.next)] = true;
