@@ -40,9 +40,6 @@ public:
     // echo (the pattern for the history, for example).
     std::function<void(Question, const Cp437Text&)> onAnswer;
 
-    // True while some question may still be answered from the script.
-    bool Active() const { return active_; }
-
     std::optional<Cp437Text> ReadLineFor(Question question) override;
     std::optional<std::uint8_t> GetKeyFor(Question question) override;
 
