@@ -3,7 +3,8 @@
 # and end with 0 leaving the terminal's settings alone, a bad option prints one
 # line and where the usage is on standard error and ends with 2, --check judges a
 # pattern, `kivo 531 --balls 3 --left 2 --start` juggles at once in the
-# terminal display (with --no-sound opening no sound device), and a refused pattern from the command line shows the
+# terminal display (with --no-sound opening no sound device), --start alone
+# takes the proposals but waits after the warning, and a refused pattern from the command line shows the
 # program's message and goes on interactively.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -108,6 +109,32 @@ sleep 2
 keys Escape
 wait_file "$work/sound.rc" && [ -s "$work/sound.raw" ] && pass "without --no-sound the sound device plays the tones" \
     || fail "without --no-sound: no sound written"
+
+# --start alone takes the dialogs' proposals and juggles at once; answers that
+# bring the warning stop at the key wait, so that it is read
+alternate_within() {  # alternate_within TENTHS: the pane's alternate screen comes on within that time
+    local i
+    for ((i = 0; i < $1; i++)); do
+        [ "$(tm display-message -t kivo -p '#{alternate_on}')" = 1 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+open_pane 80 25 -c "$work" "sh -c '\"$bin\" --terminal 531 --start -n; sleep 60'"
+alternate_within 50 && pass "--terminal 531 --start: the proposals taken, the animation at once" \
+    || { fail "--terminal 531 --start: no animation"; screen; }
+keys Escape
+open_pane 80 25 -c "$work" "sh -c '\"$bin\" --terminal 531 -b 4 -s -n; sleep 60'"
+if wait_for "Press any key to display the pattern..." && ! alternate_within 10 \
+    && screen | grep -qF "This pattern does not look right, but who cares... :)"; then
+    keys Enter
+    alternate_within 50 && pass "531 -b 4 -s: the warning waits for a key, then the animation" \
+        || { fail "531 -b 4 -s: no animation after the key"; screen; }
+else
+    fail "531 -b 4 -s: no wait at the warning"
+    screen
+fi
+keys Escape
 
 # --- --terminal on a terminal that takes no escape sequences: refused at once,
 # as --window is without a display, not a blind animation behind the key wait
