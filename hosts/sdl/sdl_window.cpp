@@ -95,7 +95,13 @@ public:
             return;
         }
         FindChangedRects(shownFrame_, frame, changed_);
-        shownFrame_ = frame;
+        // outside the bands the two frames are alike already
+        for (const PixelRect& band : changed_) {
+            for (int y = band.y; y < band.y + band.h; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(band.x);
+                std::memcpy(shownFrame_.pixels.data() + at, frame.pixels.data() + at, static_cast<std::size_t>(band.w));
+            }
+        }
         updates_.clear();
         for (const PixelRect& band : changed_) {
             const PixelRect out = MapToOutput(map_, band);
