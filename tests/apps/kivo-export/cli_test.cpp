@@ -20,6 +20,12 @@ struct Refusal {
     std::string message;  // the whole of standard error
 };
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 // The dialogs' rules, in the dialogs' own words: exit 1 and nothing written.
 TEST_F(CliTest, RefusesPatternsAndCountsAsTheDialogsDo) {
     const std::vector<Refusal> cases = {
@@ -38,6 +44,8 @@ TEST_F(CliTest, RefusesPatternsAndCountsAsTheDialogsDo) {
         {{"531", "--balls", "5", "--left", "6"}, "May not exceed the number of balls in the pattern.\n"},
         {{"001", "--left", "1"}, "May not exceed the number of balls in the pattern.\n"},
         {{"531", "--left", "x"}, "A number please.\n"},
+        // characters are counted, not their UTF-8 bytes: 100 of them fit the prompt's line
+        {{Repeated("\xc3\xa9", 100)}, "Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
     };
     for (const Refusal& refusal : cases) {
         std::vector<std::string> args = refusal.args;
@@ -111,6 +119,7 @@ TEST_F(CliTest, BadArgumentsGiveOneLineAndTheHint) {
         {"531", "-o", "a.gif", "--aspect", ""},
         {"531", "--trace", "t.csv", "--png-dir", "t.csv"},
         {std::string(127, '3'), "-o", "a.gif"},
+        {Repeated("\xc3\xa9", 127), "-o", "a.gif"},
     };
     for (const std::vector<std::string>& args : cases) {
         const Run run = Export(args);
