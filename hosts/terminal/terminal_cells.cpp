@@ -101,20 +101,18 @@ CellShapes ChooseCellShapes(const char* cells, const char* term, const char* loc
     if (asked == "sextants") return CellShapes::Sextants;
     if (asked == "quadrants") return CellShapes::Quadrants;
     if (asked == "halves") return CellShapes::HalfBlocks;
-    const std::string terminal = Lowered(term);
-    // the Linux console's font and the VT terminals' know the basic blocks only
-    if (terminal == "linux" || terminal.rfind("linux-", 0) == 0 || terminal.rfind("vt", 0) == 0 ||
-        terminal == "ansi" || terminal.rfind("cons", 0) == 0)
-        return CellShapes::HalfBlocks;
-    // a locale that names its character set: only UTF-8 has the quadrants
+    if (asked == "whole") return CellShapes::Whole;
+    // a locale that names its character set: only UTF-8 has the block characters
     const std::string name = Lowered(locale);
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos) {
         std::string charset = name.substr(dot + 1);
         charset = charset.substr(0, charset.find('@'));
-        if (charset != "utf-8" && charset != "utf8") return CellShapes::HalfBlocks;
+        if (charset != "utf-8" && charset != "utf8") return CellShapes::Whole;
     }
-    return CellShapes::Quadrants;
+    // kitty draws the block characters itself, to the pixel
+    if (Lowered(term) == "xterm-kitty") return CellShapes::Sextants;
+    return CellShapes::HalfBlocks;
 }
 
 CellPicture FitPicture(int termColumns, int termRows) {
@@ -160,8 +158,8 @@ std::uint8_t NearestXtermColour(Rgb rgb) {
 
 CellRenderer::CellRenderer(CellColours colours, const std::array<Rgb, 256>& palette, CellShapes shapes)
     : colours_(colours), shapes_(shapes), rgb_(palette) {
-    samplesAcross_ = shapes == CellShapes::HalfBlocks ? 1 : 2;
-    samplesDown_ = shapes == CellShapes::Sextants ? 3 : 2;
+    samplesAcross_ = shapes == CellShapes::HalfBlocks || shapes == CellShapes::Whole ? 1 : 2;
+    samplesDown_ = shapes == CellShapes::Sextants ? 3 : shapes == CellShapes::Whole ? 1 : 2;
     for (std::size_t i = 0; i < palette.size(); ++i) {
         const Rgb rgb = palette[i];
         terminalColour_[i] = colours == CellColours::TrueColour
@@ -313,6 +311,7 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
             samples[static_cast<std::size_t>(j * samplesAcross_ + i)] = Sample(frame, xs, ys);
         }
     }
+    if (shapes_ == CellShapes::Whole) return Cell{samples[0], samples[0], 0};
     // the upper sample is the foreground, the lower one the background
     if (shapes_ == CellShapes::HalfBlocks) return Cell{samples[0], samples[1], 1};
 
@@ -366,8 +365,13 @@ void CellRenderer::PutCell(std::string& out, const Cell& cell) {
     const std::uint32_t fg = terminalColour_[cell.fg];
     const std::uint32_t bg = terminalColour_[cell.bg];
     if (fg == bg || cell.shape == 0) {
-        // one colour: a blank on that background needs no foreground
-        SetColours(out, bg, bg, false);
+        // One colour: a blank on that background, and in that foreground
+        // too. A font's block character may reach a fraction of a pixel past
+        // its cell, and a terminal paints a run of cells alike background
+        // first, glyphs after: a blank in the colours of the glyph before it
+        // would join its run and keep what reaches over. In colours of its
+        // own it is painted after the glyph, over that.
+        SetColours(out, bg, bg, true);
         out += ' ';
         return;
     }
@@ -382,6 +386,38 @@ void CellRenderer::PutCell(std::string& out, const Cell& cell) {
         case CellShapes::Sextants:
             AppendUtf8(out, SextantCharacter(cell.shape));
             break;
+        case CellShapes::Whole:
+            break;  // never two colours
+    }
+}
+
+bool CellRenderer::HasInk(const Cell& cell) const {
+    return cell.shape != 0 && terminalColour_[cell.fg] != terminalColour_[cell.bg];
+}
+
+bool CellRenderer::KeyHasInk(std::uint32_t key) const {
+    if (key & kTextCell) return false;
+    return HasInk(Cell{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                       static_cast<std::uint8_t>(key)});
+}
+
+// Writes cell c of picture row r as it is now (rowKeys_, rowCells_).
+void CellRenderer::PutPictureCell(std::string& out, int r, int c) {
+    const auto at = static_cast<std::size_t>(r * picture_.columns + c);
+    const std::uint32_t key = rowKeys_[static_cast<std::size_t>(c)];
+    cells_[at] = key;
+    const int column = picture_.left + c;
+    MoveTo(out, column, picture_.top + r);
+    if (key & kTextCell) {
+        PutText(out, key);
+    } else {
+        PutCell(out, rowCells_[static_cast<std::size_t>(c)]);
+    }
+    // at the last column the cursor stays put (or wraps): no longer known
+    if (column + 1 >= termColumns_) {
+        cursorColumn_ = cursorRow_ = -1;
+    } else {
+        ++cursorColumn_;
     }
 }
 
@@ -468,27 +504,50 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
                 continue;
         }
         rowHadText_[row] = textRow ? 1 : 0;
-        for (int c = 0; c < picture_.columns; ++c) {
-            const auto at = static_cast<std::size_t>(r * picture_.columns + c);
+        const auto columns = static_cast<std::size_t>(picture_.columns);
+        rowKeys_.resize(columns);
+        rowCells_.resize(columns);
+        rowWrite_.assign(columns, 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t at = row * columns + c;
             const std::uint32_t text = textRow ? text_[at] : 0;
             Cell cell{};
             std::uint32_t key = text;
             if (text == 0) {
-                cell = ChooseCell(picture, c, r);
+                cell = ChooseCell(picture, static_cast<int>(c), r);
                 key = std::uint32_t{cell.fg} << 16 | std::uint32_t{cell.bg} << 8 | cell.shape;
             }
-            std::uint32_t& last = cells_[at];
+            rowKeys_[c] = key;
+            rowCells_[c] = cell;
+            const std::uint32_t last = cells_[at];
             if (!full && last == key) continue;
-            last = key;
-            const int column = picture_.left + c;
-            MoveTo(out, column, picture_.top + r);
-            if (text != 0) {
-                PutText(out, text);
-            } else {
-                PutCell(out, cell);
+            rowWrite_[c] = 1;
+            // where a block character comes or goes, the cells beside it are
+            // written again, after it: they may hold what its glyph reached
+            // into them, and a terminal repaints only the cells written
+            if (!full && (KeyHasInk(last) || (text == 0 && HasInk(cell)))) {
+                if (c > 0) rowWrite_[c - 1] = 1;
+                if (c + 1 < columns) rowWrite_[c + 1] = 1;
             }
-            // at the last column the cursor stays put (or wraps): no longer known
-            if (column + 1 >= termColumns_) {
+        }
+        // and a block character written reaches into the cell after it
+        // again: that one is written after it too
+        for (std::size_t c = 0; c + 1 < columns; ++c) {
+            if (rowWrite_[c] && rowKeys_[c] < kTextCell && HasInk(rowCells_[c])) rowWrite_[c + 1] = 1;
+        }
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (rowWrite_[c]) PutPictureCell(out, r, static_cast<int>(c));
+        }
+        // a block character in the last column reaches into the margin: the
+        // margin's blank is painted again after it, in the terminal's colours
+        const int margin = picture_.left + picture_.columns;
+        if (rowWrite_[columns - 1] && rowKeys_[columns - 1] < kTextCell && HasInk(rowCells_[columns - 1]) &&
+            margin < termColumns_) {
+            MoveTo(out, margin, picture_.top + r);
+            out += "\x1b[0m ";
+            fg_ = bg_ = kDefault;
+            reverseVideo_ = false;
+            if (margin + 1 >= termColumns_) {
                 cursorColumn_ = cursorRow_ = -1;
             } else {
                 ++cursorColumn_;

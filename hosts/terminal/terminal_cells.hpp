@@ -1,8 +1,11 @@
 // The picture of the graphics mode as terminal cells. Each cell shows a block
 // of the frame as a block character in two colours: the upper half block "▀"
 // (two samples a cell, one above the other), the quadrants (2 x 2) or the
-// sextants (2 x 3). Pure: a frame and a terminal size in, the bytes that bring
-// the terminal from the previous picture to this one out.
+// sextants (2 x 3); or, where the font may have no block characters, as one
+// colour (a blank on that background). A cell of one colour is always such a
+// blank, which every terminal fills exactly. Pure: a frame and a terminal
+// size in, the bytes that bring the terminal from the previous picture to
+// this one out.
 #pragma once
 
 #include <array>
@@ -26,14 +29,18 @@ enum class CellShapes {
     HalfBlocks,  // "▀": foreground the upper sample, background the lower one
     Quadrants,   // U+2596..U+259F with "▀", "▄", "▌", "▐": 2 x 2 samples
     Sextants,    // U+1FB00..U+1FB3B with "▌", "▐": 2 x 3 samples
+    Whole,       // one sample a cell: blanks only, no block character at all
 };
 
 // The shapes the terminal can show. `cells` (KIVO_CELLS) names them outright:
-// "sextants" (the font has them; no terminal tells), "quadrants" or "halves".
-// Otherwise quadrants, unless TERM names a terminal whose font holds only the
-// basic blocks (the Linux console, the VT terminals) or the locale (the
-// first of LC_ALL, LC_CTYPE, LANG that is set) names a character set other
-// than UTF-8: then half blocks. Null: not set.
+// "sextants", "quadrants", "halves" or "whole". Otherwise half blocks, which
+// the fonts of the common terminals draw to the cell's edges; sextants where
+// TERM names kitty, which draws the block characters itself, pixel-exact;
+// whole cells where the locale (the first of LC_ALL, LC_CTYPE, LANG that is
+// set) names a character set other than UTF-8, in which no block character
+// can be sent. Quadrants and sextants drawn from a font's glyphs come out a
+// pixel short or over at the cell's edges (dashed lines) or, where the font
+// lacks them, as boxes: they are there on request. Null: not set.
 CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale);
 
 // Where the picture stands on the terminal, in cells.
@@ -103,7 +110,8 @@ private:
     };
     void Layout(int termColumns, int termRows);
     // A cell as the terminal is to show it: two palette colours and the
-    // samples (bit i for sample i, row by row) that take the first.
+    // samples (bit i for sample i, row by row) that take the first; shape 0
+    // is a blank on the background.
     struct Cell {
         std::uint8_t fg;
         std::uint8_t bg;
@@ -112,6 +120,11 @@ private:
     std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
     Cell ChooseCell(const FrameBuffer& frame, int c, int r);
     void PutCell(std::string& out, const Cell& cell);
+    // True for a cell written as a block character, not as a blank: its
+    // glyph may reach a little into the cells beside it.
+    bool HasInk(const Cell& cell) const;
+    bool KeyHasInk(std::uint32_t key) const;
+    void PutPictureCell(std::string& out, int r, int c);
     // The text cells of the picture's rows (0 where the picture shows).
     void LayOutText();
     void PutText(std::string& out, std::uint32_t key);
@@ -134,6 +147,10 @@ private:
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
     std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
+    // the row being brought up to date: its new keys and cells, and which to write
+    std::vector<std::uint32_t> rowKeys_;
+    std::vector<Cell> rowCells_;
+    std::vector<std::uint8_t> rowWrite_;
     FrameBuffer previous_;              // the frame of the last picture
     FrameBuffer shown_;                 // the frame without what stands as text
 

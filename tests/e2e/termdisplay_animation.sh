@@ -318,9 +318,9 @@ else
     fail "after Ctrl-C: screen $(flag alternate_on), cursor $(flag cursor_flag), exit code $(cat "$work/rc" 2>/dev/null)"
 fi
 
-# --- quadrants (the default), the strip as text at 80 x 24, its picture at 200 x 60
+# --- quadrants (asked for), the strip as text at 80 x 24, its picture at 200 x 60
 rm -f "$work/before" "$work/after" "$work/rc" "$work/pid" "$work/stopped" "$work/go-on"
-open_pane 80 24 "$clean_env CELLS= TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 bash $work/run.sh"
+open_pane 80 24 "$clean_env CELLS=quadrants TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 bash $work/run.sh"
 start_pattern 97531 || fail "the dialogs of 97531"
 # the top row reads the pattern as text from the picture's left (column 8)
 for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q '^        97531 *$' && break; sleep 0.1; done

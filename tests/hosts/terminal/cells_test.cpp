@@ -90,7 +90,8 @@ TEST(CellRenderer, KnownFrameAt80x24InTrueColour) {
     model.Feed(renderer.Render(KnownFrame(), 80, 24));
     ExpectNoFaults(model);
     EXPECT_EQ(model.clears, 1);
-    EXPECT_EQ(model.written, 64 * 24);
+    // and the margin after the top line's last block character, painted again
+    EXPECT_EQ(model.written, 64 * 24 + 1);
 
     const std::string black = True(palette[0]), white = True(palette[kWhite]);
     const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
@@ -117,7 +118,7 @@ TEST(CellRenderer, KnownFrameAt200x60In256Colours) {
     ScreenModel model(200, 60);
     model.Feed(renderer.Render(KnownFrame(), 200, 60));
     ExpectNoFaults(model);
-    EXPECT_EQ(model.written, 160 * 60);
+    EXPECT_EQ(model.written, 160 * 60 + 1);  // with the margin after the top line
 
     // the xterm palette's nearest: black 16, white 231, blue 19, red 124
     const std::string black = "5;16", white = "5;231", blue = "5;19", red = "5;124";
@@ -168,16 +169,17 @@ TEST(CellRenderer, LaterFramesWriteOnlyTheChangedCells) {
 
     EXPECT_EQ(renderer.Render(frame, 80, 24), "") << "an unchanged frame writes nothing";
 
-    // one pixel in sample (60, 14): the upper half of cell (60, 7)
+    // one pixel in sample (60, 14): the upper half of cell (60, 7), written
+    // with the blanks beside it (what a glyph reaches into them is painted over)
     Set(frame, 300, 60, kGreen);
     const std::string bytes = renderer.Render(frame, 80, 24);
     model.Feed(bytes);
     ExpectNoFaults(model);
     EXPECT_EQ(model.clears, 0);
-    EXPECT_EQ(model.written, 1);
+    EXPECT_EQ(model.written, 3);
     EXPECT_EQ(model.moves, 1);
-    EXPECT_EQ(model.colourChanges, 1);
-    EXPECT_LT(bytes.size(), 40u);
+    EXPECT_EQ(model.colourChanges, 2);  // the green, then black for the blank after it
+    EXPECT_LT(bytes.size(), 48u);
 
     // what the terminal shows equals a fresh picture of the new frame
     CellRenderer fresh(CellColours::TrueColour, TestPalette());
@@ -186,12 +188,13 @@ TEST(CellRenderer, LaterFramesWriteOnlyTheChangedCells) {
     for (int r = 0; r < 24; ++r)
         for (int c = 0; c < 80; ++c) ASSERT_EQ(model.At(c, r), expected.At(c, r)) << c << "," << r;
 
-    // two changes on one row: the second is reached by a move right, no colour repeated
+    // two changes on one row, each with its neighbours: the second is reached
+    // by a move right, no colour repeated
     Set(frame, 300, 60, 0);
     Set(frame, 200, 60, kGreen);
     model.Feed(renderer.Render(frame, 80, 24));
     ExpectNoFaults(model);
-    EXPECT_EQ(model.written, 2);
+    EXPECT_EQ(model.written, 6);
     EXPECT_EQ(model.moves, 2);
 }
 
@@ -204,7 +207,7 @@ TEST(CellRenderer, ResizeAndInvalidateRedrawEverything) {
     big.Feed(renderer.Render(frame, 200, 60));
     ExpectNoFaults(big);
     EXPECT_EQ(big.clears, 1);
-    EXPECT_EQ(big.written, 160 * 60);
+    EXPECT_EQ(big.written, 160 * 60 + 1);
     EXPECT_EQ(renderer.Picture(), (CellPicture{20, 0, 160, 60}));
 
     renderer.Invalidate();
@@ -212,7 +215,7 @@ TEST(CellRenderer, ResizeAndInvalidateRedrawEverything) {
     again.Feed(renderer.Render(frame, 200, 60));
     ExpectNoFaults(again);
     EXPECT_EQ(again.clears, 1);
-    EXPECT_EQ(again.written, 160 * 60);
+    EXPECT_EQ(again.written, 160 * 60 + 1);
 }
 
 TEST(CellRenderer, ColourAndCursorOnlyWhereTheyChange) {
@@ -235,7 +238,7 @@ TEST(CellRenderer, ColourAndCursorOnlyWhereTheyChange) {
     Set(frame, 0, 0, kGreen);
     full.Feed(wide.Render(frame, 80, 30));
     ExpectNoFaults(full);
-    EXPECT_EQ(full.written, 2);
+    EXPECT_EQ(full.written, 4);  // the two corners and the blank beside each
 }
 
 TEST(CellColours, FromColorterm) {
@@ -402,18 +405,27 @@ TEST(CellShapes, FromTheTerminalAndTheLocale) {
         CellShapes expected;
     };
     const Case cases[] = {
-        {nullptr, "xterm-256color", "en_US.UTF-8", CellShapes::Quadrants},
-        {nullptr, nullptr, nullptr, CellShapes::Quadrants},
-        {nullptr, "tmux-256color", "C", CellShapes::Quadrants},     // no character set named
-        {nullptr, "xterm", "de_DE.utf8@euro", CellShapes::Quadrants},
-        {nullptr, "linux", "en_US.UTF-8", CellShapes::HalfBlocks},  // the console font: basic blocks
+        // half blocks, which the common terminals' fonts draw to the cell's edges
+        {nullptr, "xterm-256color", "en_US.UTF-8", CellShapes::HalfBlocks},
+        {nullptr, nullptr, nullptr, CellShapes::HalfBlocks},
+        {nullptr, "tmux-256color", "C", CellShapes::HalfBlocks},     // no character set named
+        {nullptr, "xterm", "de_DE.utf8@euro", CellShapes::HalfBlocks},
+        {nullptr, "linux", "en_US.UTF-8", CellShapes::HalfBlocks},
         {nullptr, "vt220", nullptr, CellShapes::HalfBlocks},
-        {nullptr, "xterm", "en_US.ISO-8859-1", CellShapes::HalfBlocks},
+        // kitty draws the block characters itself
+        {nullptr, "xterm-kitty", "en_US.UTF-8", CellShapes::Sextants},
+        {nullptr, "XTERM-KITTY", nullptr, CellShapes::Sextants},
+        {nullptr, "kitty", nullptr, CellShapes::HalfBlocks},
+        // no block character in another character set: one colour a cell
+        {nullptr, "xterm", "en_US.ISO-8859-1", CellShapes::Whole},
+        {nullptr, "xterm-kitty", "en_US.ISO-8859-1", CellShapes::Whole},
         {"sextants", "xterm", "en_US.UTF-8", CellShapes::Sextants},
         {"Quadrants", "linux", nullptr, CellShapes::Quadrants},     // asked for outright
-        {"halves", "xterm", "en_US.UTF-8", CellShapes::HalfBlocks},
+        {"halves", "xterm-kitty", "en_US.UTF-8", CellShapes::HalfBlocks},
+        {"whole", "xterm", "en_US.UTF-8", CellShapes::Whole},
+        {"quadrants", "xterm", "en_US.ISO-8859-1", CellShapes::Quadrants},
         {"", "linux", nullptr, CellShapes::HalfBlocks},
-        {"bogus", "xterm", nullptr, CellShapes::Quadrants},
+        {"bogus", "xterm", nullptr, CellShapes::HalfBlocks},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChooseCellShapes(c.cells, c.term, c.locale), c.expected)
@@ -614,6 +626,154 @@ TEST(CellRenderer, EachBallIsOneBlobInQuadrants) {
             EXPECT_EQ(reached, count) << "the ball at +" << dx << ",+" << dy << " falls apart";
         }
     }
+}
+
+// A terminal as real ones draw block characters from a font: a glyph may
+// reach a little into the cell after it, and a run of cells written one
+// after another in the same colours is painted background first, glyphs
+// after, so what reaches into a cell of the same run stays. A cell painted
+// on its own (after a move or a colour change) is clean again. It also
+// keeps each blank's colours as sent, foreground included: a terminal that
+// repaints a whole row from its cells joins cells of the same colours into
+// one run too.
+class SpillingTerminal {
+public:
+    SpillingTerminal(int columns, int rows) : columns_(columns), cells_(std::size_t(columns * rows)) {}
+
+    void Feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto ch = static_cast<unsigned char>(bytes[i]);
+            if (ch == 0x1b) {
+                std::size_t j = i + 2;
+                while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7e)) ++j;
+                Escape(bytes.substr(i + 2, j - i - 2), bytes[j]);
+                i = j + 1;
+                continue;
+            }
+            const std::size_t length = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+            Put(bytes.substr(i, length));
+            i += length;
+        }
+    }
+
+    struct Cell {
+        std::string glyph = " ";
+        std::string fg, bg;
+        bool stained = false;  // holds a stroke of a glyph that is not its own
+    };
+    const Cell& At(int c, int r) const { return cells_[std::size_t(r * columns_ + c)]; }
+
+private:
+    void Escape(const std::string& params, char final) {
+        run_ = false;
+        if (final == 'H') {
+            const std::size_t semi = params.find(';');
+            row_ = (params.empty() ? 1 : std::stoi(params.substr(0, semi))) - 1;
+            column_ = (semi == std::string::npos ? 1 : std::stoi(params.substr(semi + 1))) - 1;
+        } else if (final == 'C') {
+            column_ += params.empty() ? 1 : std::stoi(params);
+        } else if (final == 'm') {
+            std::vector<std::string> n;
+            for (std::size_t start = 0;;) {
+                const std::size_t semi = params.find(';', start);
+                n.push_back(params.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+                if (semi == std::string::npos) break;
+                start = semi + 1;
+            }
+            for (std::size_t k = 0; k < n.size();) {
+                if ((n[k] == "38" || n[k] == "48") && k + 1 < n.size()) {
+                    const std::size_t count = n[k + 1] == "2" ? 4 : 2;
+                    std::string value;
+                    for (std::size_t m = 1; m <= count && k + m < n.size(); ++m) value += n[k + m] + ";";
+                    (n[k] == "38" ? fg_ : bg_) = value;
+                    k += count + 1;
+                } else {
+                    if (n[k] == "0" || n[k].empty()) fg_ = bg_ = "";
+                    ++k;
+                }
+            }
+        }
+    }
+
+    void Put(const std::string& glyph) {
+        Cell& cell = cells_[std::size_t(row_ * columns_ + column_)];
+        // painted with the run it joins, before that run's glyphs: the glyph
+        // before it in the run reaches over it; on its own it is clean
+        cell.stained = run_ && lastInk_;
+        cell.glyph = glyph;
+        cell.fg = fg_;
+        cell.bg = bg_;
+        const bool ink = glyph != " " && fg_ != bg_;
+        if (ink && column_ + 1 < columns_) cells_[std::size_t(row_ * columns_ + column_ + 1)].stained = true;
+        lastInk_ = ink;
+        run_ = true;
+        ++column_;
+    }
+
+    int columns_;
+    std::vector<Cell> cells_;
+    int column_ = 0, row_ = 0;
+    std::string fg_, bg_;
+    bool run_ = false;
+    bool lastInk_ = false;
+};
+
+// Balls moving over the lines, frame after frame: no blank ever keeps a
+// stroke of a glyph that stood or stands beside it, and no blank after a
+// block character has that character's colours.
+TEST(CellRenderer, NoBlankKeepsWhatAGlyphReachedIntoIt) {
+    const auto palette = TestPalette();
+    for (const CellShapes shapes : {CellShapes::HalfBlocks, CellShapes::Quadrants, CellShapes::Sextants}) {
+        CellRenderer renderer(CellColours::TrueColour, palette, shapes);
+        SpillingTerminal terminal(80, 24);
+        int blanksBesideGlyphs = 0;
+        for (int step = 0; step < 40; ++step) {
+            FrameBuffer frame = KnownFrame();
+            // a ball that flies across the centre line, one that falls beside it
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    Set(frame, 120 + 3 * step + x, 60 + step + y, (x + y) % 3 == 0 ? kRed : kGreen);
+                    Set(frame, 200 + x, 30 + 4 * step + y, kBlue);
+                }
+            terminal.Feed(renderer.Render(frame, 80, 24));
+            for (int r = 0; r < 24; ++r) {
+                for (int c = 0; c < 80; ++c) {
+                    const auto& cell = terminal.At(c, r);
+                    if (cell.glyph != " ") continue;
+                    ASSERT_FALSE(cell.stained) << "blank " << c << "," << r << " at step " << step;
+                    if (c == 0) continue;
+                    const auto& before = terminal.At(c - 1, r);
+                    if (before.glyph == " " || before.fg == before.bg) continue;
+                    ++blanksBesideGlyphs;
+                    EXPECT_FALSE(cell.fg == before.fg && cell.bg == before.bg)
+                        << "blank " << c << "," << r << " in the colours of the glyph before it";
+                }
+            }
+        }
+        EXPECT_GT(blanksBesideGlyphs, 40);  // the case arose
+    }
+}
+
+// Whole cells: blanks only, each in the colour of its block of the frame,
+// the thin parts kept.
+TEST(CellRenderer, WholeCellsAreBlanksInTheirBlocksColour) {
+    const auto palette = TestPalette();
+    CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Whole);
+    ScreenModel model(80, 24);
+    model.Feed(renderer.Render(KnownFrame(), 80, 24));
+    ExpectNoFaults(model);
+    const std::string black = True(palette[0]), white = True(palette[kWhite]);
+    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    // 64 x 24 cells of 5 x 8.3 pixels
+    auto expected = [&](int c, int r) {
+        if (r == 2 || (c == 33 && r > 2)) return white;  // rows 16-24 hold the top line
+        if (c < 32 && r >= 12) return blue;
+        if (c == 50 && r == 18) return red;
+        return black;
+    };
+    for (int r = 0; r < 24; ++r)
+        for (int c = 8; c < 72; ++c)
+            ASSERT_EQ(model.At(c, r), (ModelCell{" ", "default", expected(c - 8, r)})) << c << "," << r;
 }
 
 }  // namespace
