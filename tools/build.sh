@@ -31,7 +31,8 @@ web_packages=(cmake ninja-build emscripten nodejs)
 packages=("${package_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev
           tmux xvfb x11-apps x11-utils imagemagick xdotool clang
           libclang-rt-14-dev sox strace linux-perf openbox emscripten chromium nodejs lintian desktop-file-utils man-db
-          python3)
+          python3
+          xterm rxvt-unicode stterm kitty fonts-dejavu-core xfonts-base)
 
 install_missing() {  # install_missing [PACKAGE...]: those missing (default: all of the list above)
     local missing=() wanted=("$@")

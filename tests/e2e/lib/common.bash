@@ -186,14 +186,15 @@ EOF
 # --- the X server -------------------------------------------------------------
 xvfb_pid=
 wm_pid=
-# start_xvfb: an Xvfb server of 1280 x 1024 on the first free display from
-# :97 on, DISPLAY set to it, stopped at the end; the run fails where none starts
+# start_xvfb [FIRST LAST [SCREEN]]: an Xvfb server of SCREEN (1280x1024x24)
+# on the first free display from :FIRST to :LAST (:97 to :140), DISPLAY set
+# to it, stopped at the end; the run fails where none starts
 start_xvfb() {
     on_exit 'stop_pid "$xvfb_pid"'
     local n i
-    for n in $(seq 97 140); do
+    for n in $(seq "${1:-97}" "${2:-140}"); do
         [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb :$n -screen 0 "${3:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
         for ((i = 0; i < 50; i++)); do
             # the server that answers is ours: another run may have taken the
