@@ -87,7 +87,16 @@ const std::string_view kKivoUsage =
     "            kivo --notation standard b97531      kivo --notation standard '[32]1'\n"
     "\n"
     "The pattern history is kept in $XDG_STATE_HOME/kivo/history\n"
-    "(~/.local/state/kivo/history by default).\n";
+    "(~/.local/state/kivo/history by default).\n"
+    "\n"
+    "Environment:\n"
+    "  KIVO_CELLS         the cells of the picture in the terminal: halves (half\n"
+    "                     blocks, the default), quadrants or sextants (finer, for\n"
+    "                     a terminal that draws them whole; sextants are the\n"
+    "                     default in kitty), whole (one colour a cell, for a font\n"
+    "                     without block characters, which shows boxes instead)\n"
+    "  COLORTERM          truecolor or 24bit: the terminal picture in 24-bit\n"
+    "                     colour, otherwise in 256 colours\n";
 
 namespace {
 

@@ -162,7 +162,8 @@ TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
     const std::string usage(kKivoUsage);
     for (const char* word : {"--balls", "--left", "--start", "--check", "--window", "--terminal", "--fullscreen",
                              "--no-sound", "--help", "--version", "--generate", "--ground", "--excited", "--prime",
-                             "--exclude", "--include", "--count", "--transition", "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter"}) {
+                             "--exclude", "--include", "--count", "--transition", "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter",
+                             "KIVO_CELLS"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     const std::string version = KivoVersionText();
