@@ -11,7 +11,9 @@ use_tmux
 
 # --- the terminal display ---------------------------------------------------
 program_script term
-open_pane 80 24 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 bash $work/term.sh"
+# the centre line is read as characters: quadrants draw it as "▌" (half
+# blocks, the default, draw it as blanks on white)
+open_pane 80 24 "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 KIVO_CELLS=quadrants bash $work/term.sh"
 start_pattern 531 || { fail "the dialogs of 531"; exit 1; }
 for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q 531 && break; sleep 0.1; done
 sleep 0.5
