@@ -100,7 +100,17 @@ press() {
 look() {
     local name=$1 shot=$2 columns=$3 rows=$4
     shift 4
+    # paused, the screen stands still once the emulator has drawn all it was
+    # sent (a busy machine may hold it back a while): two screenshots alike
+    local i
     import -window root -depth 8 "ppm:$work/$shot.ppm" 2>/dev/null
+    for ((i = 0; i < 20; i++)); do
+        sleep 0.3
+        import -window root -depth 8 "ppm:$work/$shot.again.ppm" 2>/dev/null
+        cmp -s "$work/$shot.ppm" "$work/$shot.again.ppm" && break
+        mv "$work/$shot.again.ppm" "$work/$shot.ppm"
+    done
+    rm -f "$work/$shot.again.ppm"
     python3 "$checker" "$work/$name.ts" "$work/$shot.ppm" "$@" "$columns" "$rows" --marks "$work/$shot.marks.ppm" \
         >"$work/$shot.txt" 2>&1
     local rc=$?
