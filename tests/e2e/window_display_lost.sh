@@ -19,10 +19,23 @@ use_tmux
 # own drops the first connection and passes the others on to the server.
 cat >"$work/dropping_proxy.py" <<'EOF'
 import socket, sys, threading
-listen_path, server_path = sys.argv[1], sys.argv[2]
-listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-listener.bind(listen_path)
+server_path, chosen_file = sys.argv[1], sys.argv[2]
+# the first display from :150 whose socket name is free: a bind is the one
+# look that another run cannot take from under us
+for number in range(150, 200):
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        listener.bind(f"/tmp/.X11-unix/X{number}")
+        break
+    except OSError:
+        listener.close()
+else:
+    sys.exit("no free display from :150 to :199")
 listener.listen(16)
+with open(chosen_file + ".new", "w") as chosen:
+    chosen.write(f"{number}\n")
+import os
+os.rename(chosen_file + ".new", chosen_file)
 def copy(source, dest):
     try:
         while data := source.recv(65536):
@@ -49,17 +62,14 @@ while True:
     threading.Thread(target=copy, args=(server, client), daemon=True).start()
 EOF
 if command -v python3 >/dev/null; then
-    for proxy_display in $(seq 150 199); do
-        [ -e /tmp/.X$proxy_display-lock ] || [ -e /tmp/.X11-unix/X$proxy_display ] || break
-    done
-    python3 "$work/dropping_proxy.py" "/tmp/.X11-unix/X$proxy_display" "/tmp/.X11-unix/X${DISPLAY#:}" \
-        >"$work/proxy.log" 2>&1 &
+    python3 "$work/dropping_proxy.py" "/tmp/.X11-unix/X${DISPLAY#:}" "$work/proxy.display" >"$work/proxy.log" 2>&1 &
     proxy_pid=$!
-    on_exit 'stop_pid "$proxy_pid"; rm -f "/tmp/.X11-unix/X$proxy_display"'
     for ((i = 0; i < 100; i++)); do
-        [ -S "/tmp/.X11-unix/X$proxy_display" ] && break
+        [ -s "$work/proxy.display" ] && break
         sleep 0.1
     done
+    proxy_display=$(cat "$work/proxy.display" 2>/dev/null)
+    on_exit 'stop_pid "$proxy_pid"; [ -n "$proxy_display" ] && rm -f "/tmp/.X11-unix/X$proxy_display"'
     program_script dropped
     open_pane 80 25 "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$proxy_display TERM=xterm-256color bash $work/dropped.sh"
     start_pattern 531 || fail "the dialogs of 531 over the dropping display"
