@@ -29,7 +29,8 @@ const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') 
 const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
 
 // The processes under `root`, and for all of them together the CPU ticks and
-// the context switches of every thread so far.
+// the context switches of every thread so far; the same for the renderers
+// (the pages' processes) alone.
 function treeCounts(root) {
     const parents = new Map();
     for (const name of fs.readdirSync('/proc')) {
@@ -42,22 +43,30 @@ function treeCounts(root) {
         }
     }
     const inTree = pid => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
-    let ticks = 0, switches = 0;
+    let ticks = 0, switches = 0, rendererTicks = 0, rendererSwitches = 0;
     for (const pid of parents.keys()) {
         if (!inTree(pid)) continue;
         try {
             const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            ticks += Number(fields[11]) + Number(fields[12]);
+            const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+            const t = Number(fields[11]) + Number(fields[12]);
+            let n = 0;
             for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
                 const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(m[1]);
+                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) n += Number(m[1]);
+            }
+            ticks += t;
+            switches += n;
+            if (renderer) {
+                rendererTicks += t;
+                rendererSwitches += n;
             }
         } catch {
             // gone meanwhile
         }
     }
-    return {ticks, switches};
+    return {ticks, switches, rendererTicks, rendererSwitches};
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-idle-'));
@@ -101,12 +110,14 @@ try {
         for (const [name, setUp] of Object.entries(scenes)) {
             const page = await browser.newPage();
             await setUp(page);
-            await new Promise(resolve => setTimeout(resolve, 2000));  // settled
+            await new Promise(resolve => setTimeout(resolve, 5000));  // settled (the service worker's first fetches too)
             const before = treeCounts(root);
             await new Promise(resolve => setTimeout(resolve, seconds * 1000));
             const after = treeCounts(root);
             results[name].push({cpu: (after.ticks - before.ticks) / ticksPerSecond / seconds * 100,
-                                wakeups: (after.switches - before.switches) / seconds});
+                                wakeups: (after.switches - before.switches) / seconds,
+                                rendererCpu: (after.rendererTicks - before.rendererTicks) / ticksPerSecond / seconds * 100,
+                                rendererWakeups: (after.rendererSwitches - before.rendererSwitches) / seconds});
             await page.close();
         }
     }
@@ -116,14 +127,19 @@ try {
     };
     const floor = results.floor;
     const mean = list => list.reduce((a, b) => a + b, 0) / list.length;
-    console.log(`idle cost of the whole browser over ${seconds} s, ${rounds} rounds (CPU of one core; context switches a second):`);
-    console.log(`${'scene'.padEnd(20)}${'CPU %'.padStart(14)}${'switches/s'.padStart(16)}${'CPU / floor'.padStart(13)}${'sw / floor'.padStart(12)}`);
-    for (const [name, list] of Object.entries(results)) {
-        const cpu = list.map(r => r.cpu), wakeups = list.map(r => r.wakeups);
-        console.log(`${name.padEnd(20)}${range(cpu).padStart(14)}${range(wakeups).padStart(16)}` +
-                    `${(mean(cpu) / mean(floor.map(r => r.cpu))).toFixed(2).padStart(13)}` +
-                    `${(mean(wakeups) / mean(floor.map(r => r.wakeups))).toFixed(2).padStart(12)}`);
-    }
+    const table = (title, cpuOf, wakeupsOf) => {
+        console.log(title);
+        console.log(`${'scene'.padEnd(20)}${'CPU %'.padStart(14)}${'switches/s'.padStart(16)}${'CPU / floor'.padStart(13)}${'sw / floor'.padStart(12)}`);
+        for (const [name, list] of Object.entries(results)) {
+            const cpu = list.map(cpuOf), wakeups = list.map(wakeupsOf);
+            console.log(`${name.padEnd(20)}${range(cpu).padStart(14)}${range(wakeups).padStart(16)}` +
+                        `${(mean(cpu) / mean(floor.map(cpuOf))).toFixed(2).padStart(13)}` +
+                        `${(mean(wakeups) / mean(floor.map(wakeupsOf))).toFixed(2).padStart(12)}`);
+        }
+    };
+    table(`idle cost over ${seconds} s, ${rounds} rounds, the whole browser (CPU of one core; context switches a second):`,
+          r => r.cpu, r => r.wakeups);
+    table('the page\'s renderer alone:', r => r.rendererCpu, r => r.rendererWakeups);
 } finally {
     await browser.close();
     await server.close();

@@ -77,7 +77,8 @@ var kivoPage = (function () {
     // of (a running one wakes the page hundreds of times a second) until the
     // next tone.
     function quiet() {
-        if (audio && audio.state === 'running') audio.suspend().catch(() => {});
+        // also one still starting, which would run on once started
+        if (audio && audio.state !== 'closed') audio.suspend().catch(() => {});
     }
 
     function keyDown(event) {
