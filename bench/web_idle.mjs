@@ -5,7 +5,8 @@
 //   - floor: a static page of text, nothing running;
 //   - prompt: KIVO's help screen, its cursor blinking;
 //   - prompt after an animation: the same once tones have sounded;
-//   - paused: #531 held with Pause.
+//   - paused: #531 held with Pause;
+// and the animation's pacing while the page makes a GIF beside it.
 // One page open at a time. Reported, never asserted.
 //
 //   node bench/web_idle.mjs [BUILD_WEB] [--seconds N] [--rounds N]
@@ -28,9 +29,9 @@ const seconds = value('--seconds', 10), rounds = value('--rounds', 2);
 const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web'));
 const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
 
-// The processes under `root`, and for all of them together the CPU ticks and
-// the context switches of every thread so far; the same for the renderers
-// (the pages' processes) alone.
+// Every process under `root` by its id: its CPU ticks and the context
+// switches of all its threads so far, and whether it is a renderer (a
+// page's process).
 function treeCounts(root) {
     const parents = new Map();
     for (const name of fs.readdirSync('/proc')) {
@@ -43,30 +44,42 @@ function treeCounts(root) {
         }
     }
     const inTree = pid => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
-    let ticks = 0, switches = 0, rendererTicks = 0, rendererSwitches = 0;
+    const counts = new Map();
     for (const pid of parents.keys()) {
         if (!inTree(pid)) continue;
         try {
             const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            const renderer = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-            const t = Number(fields[11]) + Number(fields[12]);
-            let n = 0;
+            let switches = 0;
             for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
                 const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) n += Number(m[1]);
+                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(m[1]);
             }
-            ticks += t;
-            switches += n;
-            if (renderer) {
-                rendererTicks += t;
-                rendererSwitches += n;
-            }
+            counts.set(pid, {ticks: Number(fields[11]) + Number(fields[12]), switches,
+                             renderer: fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')});
         } catch {
             // gone meanwhile
         }
     }
-    return {ticks, switches, rendererTicks, rendererSwitches};
+    return counts;
+}
+
+// What the processes alive at both samples did between them (a thread that
+// ended meanwhile takes its switches with it: a delta is never negative).
+function between(before, after) {
+    const sum = {ticks: 0, switches: 0, rendererTicks: 0, rendererSwitches: 0};
+    for (const [pid, b] of before) {
+        const a = after.get(pid);
+        if (!a) continue;
+        const ticks = Math.max(0, a.ticks - b.ticks), switches = Math.max(0, a.switches - b.switches);
+        sum.ticks += ticks;
+        sum.switches += switches;
+        if (a.renderer) {
+            sum.rendererTicks += ticks;
+            sum.rendererSwitches += switches;
+        }
+    }
+    return sum;
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-idle-'));
@@ -113,11 +126,10 @@ try {
             await new Promise(resolve => setTimeout(resolve, 5000));  // settled (the service worker's first fetches too)
             const before = treeCounts(root);
             await new Promise(resolve => setTimeout(resolve, seconds * 1000));
-            const after = treeCounts(root);
-            results[name].push({cpu: (after.ticks - before.ticks) / ticksPerSecond / seconds * 100,
-                                wakeups: (after.switches - before.switches) / seconds,
-                                rendererCpu: (after.rendererTicks - before.rendererTicks) / ticksPerSecond / seconds * 100,
-                                rendererWakeups: (after.rendererSwitches - before.rendererSwitches) / seconds});
+            const d = between(before, treeCounts(root));
+            results[name].push({cpu: d.ticks / ticksPerSecond / seconds * 100, wakeups: d.switches / seconds,
+                                rendererCpu: d.rendererTicks / ticksPerSecond / seconds * 100,
+                                rendererWakeups: d.rendererSwitches / seconds});
             await page.close();
         }
     }
@@ -140,6 +152,26 @@ try {
     table(`idle cost over ${seconds} s, ${rounds} rounds, the whole browser (CPU of one core; context switches a second):`,
           r => r.cpu, r => r.wakeups);
     table('the page\'s renderer alone:', r => r.rendererCpu, r => r.rendererWakeups);
+
+    // the animation's pacing while the page makes a GIF of it beside it
+    const page = await browser.newPage();
+    await page.goto(server.address + '#97531');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
+    const gifSeconds = 10;
+    const from = await page.evaluate(s => {
+        document.getElementById('gifseconds').value = s;
+        document.getElementById('gifscale').value = '4';
+        document.getElementById('savegif').click();
+        return performance.now();
+    }, gifSeconds);
+    await page.waitForFunction(() => kivoTest.gif, {timeout: 120000, polling: 100});
+    const made = await page.evaluate(f => ({ms: performance.now() - f, times: kivoTest.presentTimes.filter(t => t >= f),
+                                            bytes: kivoTest.gif.length}), from);
+    await page.close();
+    const gaps = made.times.slice(1).map((t, i) => t - made.times[i]).sort((a, b) => a - b);
+    console.log(`a GIF of ${gifSeconds} s of 97531 at scale 4 (${(made.bytes / 1024).toFixed(0)} KB) made in ${made.ms.toFixed(0)} ms ` +
+                `while the page animated: intervals between its pictures median ${gaps[Math.floor(gaps.length / 2)].toFixed(1)} ms, ` +
+                `largest ${gaps[gaps.length - 1].toFixed(1)} ms (one refresh is 14.3 ms)`);
 } finally {
     await browser.close();
     await server.close();
