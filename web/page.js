@@ -47,7 +47,7 @@ var kivoPage = (function () {
     // a browser without full screen for a page's element (a phone's) leaves
     // the switch doing nothing; on a small screen the whole page goes full
     // screen, so that the touch keys stay
-    const compact = window.matchMedia('(max-width: 700px), (max-height: 500px)');
+    const compact = window.matchMedia('(max-width: 700px), (max-height: 500px), (pointer: coarse) and (hover: none)');
     function toggleFullscreen() {
         const element = compact.matches ? document.documentElement : $('screen');
         if (document.fullscreenElement) {
