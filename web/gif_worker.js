@@ -4,7 +4,12 @@
 'use strict';
 
 const kivoGifFont = fetch('font.dat').then(r => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('font.dat did not load'))));
-const kivoGifReady = new Promise(resolve => { Module['onRuntimeInitialized'] = resolve; });
+// kivo-gif.wasm missing or broken: every job is answered with that, none waits for ever
+const kivoGifReady = new Promise((resolve, reject) => {
+    Module['onRuntimeInitialized'] = resolve;
+    Module['onAbort'] = () => reject(new Error('the GIF maker (kivo-gif.wasm) did not load'));
+});
+kivoGifReady.catch(() => {});
 
 function kivoGifProgress(fraction) {
     postMessage({progress: Math.min(1, fraction)});

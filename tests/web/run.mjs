@@ -1062,3 +1062,22 @@ test('quiet: the cursor blinks by the page\'s timer, with no animation for the c
     assert.deepEqual(seen, {states: ['hidden', 'visible'], animations: 0});
     await page.close();
 });
+
+test('GIF: a page without its GIF maker says so, and the button works again', async () => {
+    const folder = path.join(work, 'no-gif');
+    fs.mkdirSync(folder, {recursive: true});
+    for (const name of fs.readdirSync(webDir)) if (name !== 'kivo-gif.wasm') fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
+    const site = await startServer(folder);
+    const page = await browser.newPage();
+    try {
+        await page.goto(site.address + '#531');
+        await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+        await page.click('#savegif');
+        await page.waitForFunction(() => document.getElementById('gifstate').textContent.includes('did not load'), {timeout: 10000});
+        assert.deepEqual(await page.evaluate(() => [document.getElementById('savegif').disabled, document.getElementById('gifprogress').hidden,
+                                                    kivoTest.graphics]), [false, true, true]);
+    } finally {
+        await page.close();
+        await site.close();
+    }
+});
