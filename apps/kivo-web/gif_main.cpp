@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/menu.hpp"
-#include "hosts/common/scripted_answers.hpp"
+#include "apps/kivo-export/recording.hpp"
 #include "hosts/recorder/recorder.hpp"
 #include "hosts/web/page_gif.hpp"
 #include "hosts/web/start_link.hpp"
-#include "pattern/analysis.hpp"
 #include "sim/frame_loop.hpp"
 
 // clang-format off
@@ -25,34 +23,6 @@ EM_JS(void, kivo_gif_progress, (double fraction), { kivoGifProgress(fraction); }
 namespace {
 
 std::string output;  // the GIF, or the program's reason for refusing the pattern
-
-// The pattern analysed and its dialogs answered as the link says, through
-// the scripted answers, and Enter at the key wait: as kivo-export prepares
-// its recording. False when the program refuses it.
-bool PrepareFromLink(kivo::Program& program, kivo::RecorderPlatform& recorder, const kivo::StartLink& link) {
-    using namespace kivo;
-    ScriptedLines lines;
-    lines.balls = link.balls.value_or("");
-    lines.left = link.left.value_or("");
-    ScriptedAnswers scripted(recorder, lines);
-    recorder.TypeAhead(13);
-    // the dialogs ask through the script; the animation runs on the recorder itself
-    Program asking(scripted);
-    asking.sim = program.sim;
-    asking.pattern = UpperPattern(link.pattern);
-    asking.notation = link.standardNotation ? Notation::Standard : Notation::Own;
-    bool accepted = false;
-    try {
-        accepted = PreparePattern(asking);
-    } catch (const ProgramExit&) {
-        accepted = false;  // a refused answer is asked again, and there is no other
-    }
-    program.notation = asking.notation;
-    program.sim = asking.sim;
-    program.pattern = asking.pattern;
-    program.notationPlay = asking.notationPlay;
-    return accepted;
-}
 
 // Types each frame's keys before it and ends the recording at its length.
 class Recording : public kivo::FrameObserver {
@@ -84,7 +54,11 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     const StartLink link = ParseStartLink("", query);
     RecorderPlatform recorder;
     Program program(recorder);
-    if (!PrepareFromLink(program, recorder, link)) {
+    // the dialogs answered as the link says and Enter at the key wait, by
+    // kivo-export's own driver, so that the page records what it records
+    const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter},
+                               link.standardNotation ? Notation::Standard : Notation::Own};
+    if (!PrepareRecording(program, recorder, setup).empty()) {
         output = "The program did not take the pattern or its answers.";
         return 1;
     }

@@ -30,6 +30,8 @@ CASES = [
     ("apps/kivo/main.cpp", "hosts/desktop/host_platform.hpp", True),
     ("apps/kivo/main.cpp", "frontend/menu.hpp", True),
     ("apps/kivo/main.cpp", "apps/kivo-export/recording.hpp", False),
+    ("apps/kivo-web/gif_main.cpp", "apps/kivo-export/recording.hpp", True),
+    ("apps/kivo-export/kivo_export.cpp", "apps/kivo/check_command.hpp", False),
     ("tests/sim/flight_test.cpp", "sim/flight.hpp", True),
     ("tests/sim/flight_test.cpp", "tests/support/fake_platform.hpp", True),
     ("tests/sim/flight_test.cpp", "apps/kivo/check_command.hpp", False),
