@@ -1,6 +1,7 @@
 // Program entry: KIVO on the real machine's hosts, after its command line.
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -75,5 +76,11 @@ int main(int argc, char** argv) {
     };
     kivo::Program program(platform);
     if (options.standardNotation) program.notation = kivo::Notation::Standard;
-    return kivo::RunProgram(program);
+    const int code = kivo::RunProgram(program);
+    // the text of a run that could not be written is no success
+    if (const int lost = host->OutputError(); lost != 0) {
+        kivo::PrintAll(stderr, std::string("kivo: standard output: ") + std::strerror(lost) + "\n");
+        return code != 0 ? code : 1;
+    }
+    return code;
 }

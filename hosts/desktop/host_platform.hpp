@@ -60,6 +60,12 @@ public:
     // Whether the terminal display can show the animation: standard output
     // is a terminal that takes escape sequences (--terminal has to know too).
     bool TerminalCanShowPicture() const { return console_.OutputHasEscapes(); }
+    // The errno of a write that lost the console's text, 0 when all of it
+    // was written (what is still buffered is written first).
+    int OutputError() {
+        console_.Flush();
+        return console_.OutputError();
+    }
     // A pattern taken at the prompt without being typed (from the command line).
     void RememberPattern(const Cp437Text& pattern);
 

@@ -51,6 +51,11 @@ bool TermIsDumb() {
 // --- opening and closing -----------------------------------------------------
 
 TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+    // an output the program was started without takes none of the text
+    if (::fcntl(outFd_, F_GETFD) == -1 && errno == EBADF) {
+        outputGone_ = true;
+        outputError_ = EBADF;
+    }
     if (inFd_ <= 2 && outFd_ <= 2) FillClosedStandardDescriptors();
     inputIsTerminal_ = isatty(inFd_) == 1;
     outputIsTerminal_ = isatty(outFd_) == 1;
@@ -93,7 +98,10 @@ TerminalConsole::~TerminalConsole() {
 void TerminalConsole::WriteAll(std::string_view bytes) {
     if (outputGone_) return;
     // someone made the output non-blocking: wait for room, a while
-    if (!kivo::WriteAll(outFd_, bytes, kWriteStallMs)) outputGone_ = true;
+    if (!kivo::WriteAll(outFd_, bytes, kWriteStallMs)) {
+        outputGone_ = true;
+        outputError_ = errno != 0 ? errno : EIO;
+    }
 }
 
 void TerminalConsole::Flush() {

@@ -96,6 +96,9 @@ public:
     // The output is a terminal that understands escape sequences (TERM is not
     // "dumb"): the only test of that in the program.
     bool OutputHasEscapes() const { return escapes_; }
+    // The errno of the write that lost the output (a full disk, a closed
+    // output, a reader gone), 0 while everything shown was written.
+    int OutputError() const { return outputError_; }
     int OutputFd() const { return outFd_; }
 
     // Writes raw bytes to the terminal (for the terminal display), after the
@@ -158,6 +161,7 @@ private:
     bool canSuspend_ = false;    // Ctrl-Z stops the program (job control is there)
     bool inputEof_ = false;
     bool outputGone_ = false;
+    int outputError_ = 0;
     bool graphics_ = false;
     bool editing_ = false;       // ReadLine is taking keys
     int pausePresses_ = 0;       // pause keys not yet handed to the buffer

@@ -47,6 +47,21 @@ done
 "$export_bin" --version >"$work/version" && grep -q '^kivo-export 1.0$' "$work/version" \
     && pass "kivo-export --version into a file: exit 0" || fail "kivo-export --version into a file"
 
+# the dialogs' text of a plain run that cannot be written is no success either
+for output in full closed; do
+    if [ "$output" = full ]; then
+        printf '\n' | env -u DISPLAY -u WAYLAND_DISPLAY "$bin" -n >/dev/full 2>"$work/err"
+    else
+        printf '\n' | env -u DISPLAY -u WAYLAND_DISPLAY "$bin" -n >&- 2>"$work/err"
+    fi
+    rc=$?
+    if [ "$rc" = 1 ] && grep -q "^kivo: standard output: " "$work/err"; then
+        pass "a plain run into a $output output: exit 1 and the reason on standard error"
+    else
+        fail "a plain run into a $output output: exit $rc (not 1), standard error: $(cat "$work/err")"
+    fi
+done
+
 # the same answers where they can be written are unchanged
 "$bin" --help >"$work/help" && grep -q '^Usage: kivo ' "$work/help" && pass "--help into a file: exit 0" \
     || fail "--help into a file"
