@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "gfx/glyph_font.hpp"
 #include "platform/cp437.hpp"
@@ -188,6 +189,14 @@ void CellRenderer::Layout(int termColumns, int termRows) {
     };
     columnSpans_ = spans(picture_.columns * samplesAcross_, kScreenWidth);
     rowSpans_ = spans(picture_.rows * samplesDown_, kScreenHeight);
+    const auto columns = static_cast<std::size_t>(picture_.columns);
+    cellWords_.resize(2 * columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const int firstPixel = columnSpans_[c * static_cast<std::size_t>(samplesAcross_)].begin;
+        const int endPixel = columnSpans_[(c + 1) * static_cast<std::size_t>(samplesAcross_) - 1].end;
+        cellWords_[c] = static_cast<std::uint16_t>(firstPixel / 8);
+        cellWords_[columns + c] = static_cast<std::uint16_t>((endPixel + 7) / 8);
+    }
     cells_.assign(static_cast<std::size_t>(picture_.columns) * static_cast<std::size_t>(picture_.rows), 0);
     text_.assign(cells_.size(), 0);
     rowText_.assign(static_cast<std::size_t>(picture_.rows), 0);
@@ -459,6 +468,34 @@ void CellRenderer::SetColours(std::string& out, std::uint32_t fg, std::uint32_t 
     out += 'm';
 }
 
+// Compares source rows [begin, end) of the frame with the last picture's, a
+// word of 8 pixels at a time, and counts the changed words into
+// changedBefore_. False when none changed.
+bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end) {
+    std::array<std::uint64_t, kRowWords> changed{};
+    std::uint64_t any = 0;
+    for (int y = begin; y < end; ++y) {
+        const std::uint8_t* now = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        const std::uint8_t* then = previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        for (int w = 0; w < kRowWords; ++w) {
+            std::uint64_t a;
+            std::uint64_t b;
+            std::memcpy(&a, now + 8 * w, sizeof a);
+            std::memcpy(&b, then + 8 * w, sizeof b);
+            changed[static_cast<std::size_t>(w)] |= a ^ b;
+        }
+    }
+    for (const std::uint64_t word : changed) any |= word;
+    if (any == 0) return false;
+    std::uint16_t count = 0;
+    for (int w = 0; w < kRowWords; ++w) {
+        changedBefore_[static_cast<std::size_t>(w)] = count;
+        count = static_cast<std::uint16_t>(count + (changed[static_cast<std::size_t>(w)] != 0 ? 1 : 0));
+    }
+    changedBefore_[kRowWords] = count;
+    return true;
+}
+
 std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int termRows) {
     termColumns = std::max(termColumns, 1);
     termRows = std::max(termRows, 1);
@@ -494,14 +531,21 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
         const auto row = static_cast<std::size_t>(r);
         const bool textRow = rowText_[row] != 0;
         // a band of source rows that did not change since the last picture
-        // holds no changed cell, unless text stands in it now or stood there
+        // holds no changed cell, unless text stands in it now or stood there;
+        // in a band that did, only the cells over a changed word of its rows
+        // can have changed
+        const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_;
         if (!full && !textRow && !rowHadText_[row]) {
-            const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
-            const auto bandEnd = static_cast<std::size_t>(bottomRows.end * kScreenWidth);
-            if (std::equal(picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
-                           picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
-                           previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
+            if (compareEveryCell_) {
+                const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
+                const auto bandEnd = static_cast<std::size_t>(bottomRows.end * kScreenWidth);
+                if (std::equal(picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
+                               picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
+                               previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
+                    continue;
+            } else if (!ChangedWords(picture, topRows.begin, bottomRows.end)) {
                 continue;
+            }
         }
         rowHadText_[row] = textRow ? 1 : 0;
         const auto columns = static_cast<std::size_t>(picture_.columns);
@@ -511,6 +555,14 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t at = row * columns + c;
             const std::uint32_t text = textRow ? text_[at] : 0;
+            const std::uint32_t last = cells_[at];
+            if (!everyCell && changedBefore_[cellWords_[columns + c]] == changedBefore_[cellWords_[c]]) {
+                // none of its pixels changed: it stays as shown
+                rowKeys_[c] = last;
+                rowCells_[c] = Cell{static_cast<std::uint8_t>(last >> 16), static_cast<std::uint8_t>(last >> 8),
+                                    static_cast<std::uint8_t>(last)};
+                continue;
+            }
             Cell cell{};
             std::uint32_t key = text;
             if (text == 0) {
@@ -519,7 +571,6 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
             }
             rowKeys_[c] = key;
             rowCells_[c] = cell;
-            const std::uint32_t last = cells_[at];
             if (!full && last == key) continue;
             rowWrite_[c] = 1;
             // where a block character comes or goes, the cells beside it are

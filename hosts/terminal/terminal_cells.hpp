@@ -99,6 +99,11 @@ public:
     // True when the last Render showed the strip as text.
     bool StripAsText() const { return stripAsText_; }
 
+    // Sample and compare every cell of a changed band of rows, not only those
+    // under the pixels that changed: the plain way, which sends the same
+    // bytes; the tests hold the two side by side.
+    void SetCompareEveryCell(bool every) { compareEveryCell_ = every; }
+
     const CellPicture& Picture() const { return picture_; }
     CellColours Colours() const { return colours_; }
     CellShapes Shapes() const { return shapes_; }
@@ -109,6 +114,7 @@ private:
         int end;
     };
     void Layout(int termColumns, int termRows);
+    bool ChangedWords(const FrameBuffer& frame, int begin, int end);
     // A cell as the terminal is to show it: two palette colours and the
     // samples (bit i for sample i, row by row) that take the first; shape 0
     // is a blank on the background.
@@ -146,11 +152,19 @@ private:
     CellPicture picture_{};
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
+    // the 8-pixel words of a source row that each picture column samples:
+    // [cellWords_[c], cellWords_[c + columns]) of the row's words
+    std::vector<std::uint16_t> cellWords_;
+    bool compareEveryCell_ = false;
     std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
     // the row being brought up to date: its new keys and cells, and which to write
     std::vector<std::uint32_t> rowKeys_;
     std::vector<Cell> rowCells_;
     std::vector<std::uint8_t> rowWrite_;
+    // the words of the band being brought up to date that changed, counted
+    // from its left: changedBefore_[w] is the number among words 0..w-1
+    static constexpr int kRowWords = kScreenWidth / 8;
+    std::array<std::uint16_t, kRowWords + 1> changedBefore_{};
     FrameBuffer previous_;              // the frame of the last picture
     FrameBuffer shown_;                 // the frame without what stands as text
 
