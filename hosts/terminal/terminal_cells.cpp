@@ -477,6 +477,9 @@ bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end) {
     for (int y = begin; y < end; ++y) {
         const std::uint8_t* now = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         const std::uint8_t* then = previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        // most rows of a band stay as they were: those are passed over whole
+        if (std::memcmp(now, then, kScreenWidth) == 0) continue;
+        rowChanged_[static_cast<std::size_t>(y)] = 1;
         for (int w = 0; w < kRowWords; ++w) {
             std::uint64_t a;
             std::uint64_t b;
@@ -535,6 +538,8 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
         // in a band that did, only the cells over a changed word of its rows
         // can have changed
         const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_;
+        if (everyCell)
+            std::fill(rowChanged_.begin() + topRows.begin, rowChanged_.begin() + bottomRows.end, std::uint8_t{1});
         if (!full && !textRow && !rowHadText_[row]) {
             if (compareEveryCell_) {
                 const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
@@ -605,7 +610,13 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
             }
         }
     }
-    previous_ = picture;
+    // the last picture takes the rows that changed (or may have)
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
+        rowChanged_[static_cast<std::size_t>(y)] = 0;
+        std::memcpy(previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth,
+                    picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, kScreenWidth);
+    }
     return out;
 }
 

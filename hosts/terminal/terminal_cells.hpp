@@ -166,6 +166,8 @@ private:
     static constexpr int kRowWords = kScreenWidth / 8;
     std::array<std::uint16_t, kRowWords + 1> changedBefore_{};
     FrameBuffer previous_;              // the frame of the last picture
+    // the source rows that previous_ is to take from this picture
+    std::array<std::uint8_t, kScreenHeight> rowChanged_{};
     FrameBuffer shown_;                 // the frame without what stands as text
 
     // Text cells: kTextCell | reverse << 8 | CP437 code, per picture cell of
