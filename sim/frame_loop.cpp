@@ -94,7 +94,8 @@ bool RunFrame(Program& program) {
 
     // moving a ball changes none of the scales, the style or the visible set
     const BallLook look = BallLookOf(sim);
-    for (int i = 1; i <= BallsInPlay(sim); ++i) {
+    const int balls = BallsInPlay(sim);
+    for (int i = 1; i <= balls; ++i) {
         MoveBall(program, i);
         DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
     }

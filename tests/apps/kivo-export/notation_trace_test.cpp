@@ -10,6 +10,7 @@
 
 #include "sim/tables.hpp"
 #include "support/export_rig.hpp"
+#include "support/csv_fields.hpp"
 
 namespace kivo::test {
 namespace {
@@ -25,16 +26,7 @@ struct BallTrace {
     std::vector<Row> rows;  // rows[f - 1] is frame f
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma == std::string::npos ? comma : comma - start));
-        if (comma == std::string::npos) return fields;
-        start = comma + 1;
-    }
-}
+using test::Fields;
 
 BallTrace ReadBalls(const std::string& text) {
     BallTrace trace;

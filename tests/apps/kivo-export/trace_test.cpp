@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/export_rig.hpp"
+#include "support/csv_fields.hpp"
 
 namespace kivo::test {
 namespace {
@@ -27,16 +28,7 @@ struct Trace {
     double Real(std::uint32_t frame, const std::string& name) const { return std::strtod(At(frame, name).c_str(), nullptr); }
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(line.substr(start, comma == std::string::npos ? comma : comma - start));
-        if (comma == std::string::npos) return fields;
-        start = comma + 1;
-    }
-}
+using test::Fields;
 
 Trace ReadTrace(const std::string& path) {
     Trace trace;

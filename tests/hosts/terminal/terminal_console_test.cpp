@@ -20,6 +20,7 @@
 #include "hosts/common/standard_error.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
+#include "support/console_pipes.hpp"
 #include "support/pty_rig.hpp"
 
 namespace kivo {
@@ -441,19 +442,8 @@ TEST_F(Pty, StopRestoresContinueReturnsAndRedraws) {
 
 // --- pipes: no terminal on either side ---------------------------------------
 
-class Pipes : public ::testing::Test {
+class Pipes : public test::ConsolePipes {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(pipe(in_), 0);
-        ASSERT_EQ(pipe(out_), 0);
-        console_ = std::make_unique<TerminalConsole>(in_[0], out_[1]);
-    }
-    void TearDown() override {
-        console_.reset();
-        for (int fd : {in_[0], in_[1], out_[0], out_[1]})
-            if (fd >= 0) close(fd);
-    }
-    void Type(const std::string& bytes) { Send(in_[1], bytes); }
     void EndInput() {
         close(in_[1]);
         in_[1] = -1;
@@ -465,11 +455,6 @@ protected:
         console_->Flush();
         return Drain(out_[0], 20);
     }
-
-    int in_[2] = {-1, -1};
-    int out_[2] = {-1, -1};
-    KeyBuffer keys_;
-    std::unique_ptr<TerminalConsole> console_;
 };
 
 TEST_F(Pipes, LinesUntilTheEndThenNothing) {
