@@ -1,6 +1,7 @@
 #include "gfx/frame_buffer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kivo {
 
@@ -32,6 +33,34 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
             if (*from != 0) *to = *from;
         }
     }
+}
+
+PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
+    const std::uint8_t* pa = a.pixels.data();
+    const std::uint8_t* pb = b.pixels.data();
+    int top = 0;
+    while (top < kScreenHeight && std::memcmp(pa + top * kScreenWidth, pb + top * kScreenWidth, kScreenWidth) == 0)
+        ++top;
+    if (top == kScreenHeight) return PictureRect{};
+    int bottom = kScreenHeight - 1;
+    while (std::memcmp(pa + bottom * kScreenWidth, pb + bottom * kScreenWidth, kScreenWidth) == 0) --bottom;
+    int left = kScreenWidth;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* ra = pa + y * kScreenWidth;
+        const std::uint8_t* rb = pb + y * kScreenWidth;
+        if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
+        // eight pixels at a time up to the first difference, then one by one
+        int x = 0;
+        while (x + 8 <= left && std::memcmp(ra + x, rb + x, 8) == 0) x += 8;
+        while (x < left && ra[x] == rb[x]) ++x;
+        left = std::min(left, x);
+        int r = kScreenWidth - 1;
+        while (r - 8 >= right && std::memcmp(ra + r - 7, rb + r - 7, 8) == 0) r -= 8;
+        while (r > right && ra[r] == rb[r]) --r;
+        right = std::max(right, r);
+    }
+    return PictureRect{left, top, right - left + 1, bottom - top + 1};
 }
 
 }  // namespace kivo

@@ -26,4 +26,18 @@ void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour);
 // transparent, and pixels outside the frame are dropped.
 void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, int h);
 
+// A rectangle of the picture, in picture pixels.
+struct PictureRect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The smallest rectangle holding every pixel in which the two pictures
+// differ; width 0 where they are the same.
+PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b);
+
+// The first row of the picture enlarged to `height` rows that shows picture
+// row `y` (or, for y = 200, the row below the last): each picture row takes
+// its even share of the rows.
+inline int FirstEnlargedRow(int y, int height) { return (y * height + kScreenHeight - 1) / kScreenHeight; }
+
 }  // namespace kivo

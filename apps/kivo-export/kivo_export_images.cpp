@@ -234,43 +234,12 @@ int AppendToString(GifFileType* gif, const GifByteType* bytes, int length) {
 
 }  // namespace
 
-// A rectangle of the picture, in picture pixels.
-struct GifRect {
-    int left = 0, top = 0, width = 0, height = 0;
-};
+using GifRect = PictureRect;
 
 namespace {
 
 using Rect = GifRect;
 
-// The smallest rectangle holding every pixel in which the two pictures differ.
-Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
-    const std::uint8_t* pa = a.pixels.data();
-    const std::uint8_t* pb = b.pixels.data();
-    int top = 0;
-    while (top < kScreenHeight && std::memcmp(pa + top * kScreenWidth, pb + top * kScreenWidth, kScreenWidth) == 0)
-        ++top;
-    if (top == kScreenHeight) return Rect{};
-    int bottom = kScreenHeight - 1;
-    while (std::memcmp(pa + bottom * kScreenWidth, pb + bottom * kScreenWidth, kScreenWidth) == 0) --bottom;
-    int left = kScreenWidth;
-    int right = -1;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t* ra = pa + y * kScreenWidth;
-        const std::uint8_t* rb = pb + y * kScreenWidth;
-        if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
-        // eight pixels at a time up to the first difference, then one by one
-        int x = 0;
-        while (x + 8 <= left && std::memcmp(ra + x, rb + x, 8) == 0) x += 8;
-        while (x < left && ra[x] == rb[x]) ++x;
-        left = std::min(left, x);
-        int r = kScreenWidth - 1;
-        while (r - 8 >= right && std::memcmp(ra + r - 7, rb + r - 7, 8) == 0) r -= 8;
-        while (r > right && ra[r] == rb[r]) --r;
-        right = std::max(right, r);
-    }
-    return Rect{left, top, right - left + 1, bottom - top + 1};
-}
 
 // One row of pixels, each repeated `scale` times.
 void Enlarge(const std::uint8_t* row, int width, int scale, std::uint8_t* out) {
@@ -290,9 +259,6 @@ void Enlarge(const std::uint8_t* row, int width, int scale, std::uint8_t* out) {
     }
 }
 
-// The first GIF row that shows picture row `y` (or, for y = 200, the row
-// below the last): each picture row takes its even share of the GIF's rows.
-int FirstRowOf(int y, int gifHeight) { return (y * gifHeight + kScreenHeight - 1) / kScreenHeight; }
 
 GifColorType PaletteColour(int i) {
     const Rgb& c = VgaPalette[static_cast<std::size_t>(i)];
@@ -328,14 +294,14 @@ bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pi
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR) return false;
     const int s = scale;
-    const int top = FirstRowOf(rect.top, gifHeight);
-    const int bottom = FirstRowOf(rect.top + rect.height, gifHeight);
+    const int top = FirstEnlargedRow(rect.top, gifHeight);
+    const int bottom = FirstEnlargedRow(rect.top + rect.height, gifHeight);
     if (EGifPutImageDesc(gif, rect.left * s, top, rect.width * s, bottom - top, false, nullptr) == GIF_ERROR)
         return false;
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y - rect.top) * static_cast<std::size_t>(rect.width);
         Enlarge(row, rect.width, s, line);
-        const int repeats = FirstRowOf(y + 1, gifHeight) - FirstRowOf(y, gifHeight);
+        const int repeats = FirstEnlargedRow(y + 1, gifHeight) - FirstEnlargedRow(y, gifHeight);
         for (int r = 0; r < repeats; ++r)
             if (EGifPutLine(gif, line, rect.width * s) == GIF_ERROR) return false;
     }

@@ -125,33 +125,7 @@ private:
     int size_ = 9;
 };
 
-struct Rect {
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
-// The smallest rectangle holding every pixel in which the two pictures differ.
-Rect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
-    int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint8_t* ra = a.pixels.data() + y * kScreenWidth;
-        const std::uint8_t* rb = b.pixels.data() + y * kScreenWidth;
-        if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
-        top = std::min(top, y);
-        bottom = y;
-        int x = 0;
-        while (ra[x] == rb[x]) ++x;
-        left = std::min(left, x);
-        int r = kScreenWidth - 1;
-        while (ra[r] == rb[r]) --r;
-        right = std::max(right, r);
-    }
-    if (bottom < 0) return Rect{};
-    return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
-// The first GIF row that shows picture row `y` (for y = 200, the row below
-// the last): each picture row takes its even share of the GIF's rows.
-int FirstRowOf(int y, int gifHeight) { return (y * gifHeight + kScreenHeight - 1) / kScreenHeight; }
+using Rect = PictureRect;
 
 }  // namespace
 
@@ -231,8 +205,8 @@ void PageGif::PutFrame(const FrameBuffer& picture, int left, int top, int width,
     bytes_.append("\x21\xF9\x04\x04", 4);
     PutWord(bytes_, delayCs);
     bytes_.append("\x00\x00", 2);
-    const int gifTop = FirstRowOf(top, height_);
-    const int gifBottom = FirstRowOf(top + height, height_);
+    const int gifTop = FirstEnlargedRow(top, height_);
+    const int gifBottom = FirstEnlargedRow(top + height, height_);
     bytes_.push_back(',');
     PutWord(bytes_, left * scale_);
     PutWord(bytes_, gifTop);
@@ -244,7 +218,7 @@ void PageGif::PutFrame(const FrameBuffer& picture, int left, int top, int width,
     lzw->Start();
     for (int y = top; y < top + height; ++y) {
         const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + left;
-        const int repeats = FirstRowOf(y + 1, height_) - FirstRowOf(y, height_);
+        const int repeats = FirstEnlargedRow(y + 1, height_) - FirstEnlargedRow(y, height_);
         for (int r = 0; r < repeats; ++r)
             for (int x = 0; x < width; ++x)
                 for (int s = 0; s < scale_; ++s) lzw->Pixel(row[x]);
