@@ -219,9 +219,6 @@ bool PngFrameWriter::Finish(std::string& error) {
 
 namespace {
 
-constexpr std::int64_t kLongestDelayCs = 65535;  // the GIF field is 16 bits
-constexpr std::int64_t kShortestDelayCs = 2;
-
 int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* stream = static_cast<std::FILE*>(gif->UserData);
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), stream));
@@ -270,13 +267,11 @@ GifColorType PaletteColour(int i) {
 // A GIF frame, alone: its control block, image descriptor and compressed
 // rows, as the GIF's own writer would put them. A frame's compression starts
 // afresh, so frames encoded apart and joined in order make the same file.
-// The job holds the changed rectangle's pixels only, row after row, and the
-// picture's top-left pixel for the frames that only stretch a delay.
+// The job holds the changed rectangle's pixels only, row after row.
 struct GifFrameJob {
     std::vector<std::uint8_t> pixels;
-    std::uint8_t corner = 0;
     GifRect rect;
-    std::int64_t delayCs = 0;
+    int delayCs = 0;
     int scale = 2;
     int gifHeight = kScreenHeight * 2;
 };
@@ -309,8 +304,7 @@ bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pi
 }
 
 // The bytes of a run of GIF frames, one after the other, through one of
-// giflib's writers; a delay beyond the 16-bit field goes on in frames that
-// repeat one pixel.
+// giflib's writers.
 template <typename Job>
 void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string& error) {
     if (jobs.empty()) return;
@@ -330,16 +324,7 @@ void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string&
     std::vector<std::uint8_t> line(static_cast<std::size_t>(kScreenWidth) * 4);
     for (const Job& job : jobs) {
         if (!ok) break;
-        std::int64_t delayCs = job.delayCs;
-        std::int64_t chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
-        ok = PutFrame(gif, job.scale, job.gifHeight, job.pixels.data(), job.rect, static_cast<int>(chunk), line.data());
-        delayCs -= chunk;
-        while (ok && delayCs > 0) {
-            chunk = delayCs > kLongestDelayCs ? 60000 : delayCs;
-            ok = PutFrame(gif, job.scale, job.gifHeight, &job.corner, Rect{0, 0, 1, 1}, static_cast<int>(chunk),
-                          line.data());
-            delayCs -= chunk;
-        }
+        ok = PutFrame(gif, job.scale, job.gifHeight, job.pixels.data(), job.rect, job.delayCs, line.data());
     }
     if (!ok) error = std::string("cannot write the GIF: ") + GifErrorString(gif->Error);
     else bytes.assign(out, header, std::string::npos);
@@ -349,10 +334,8 @@ void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string&
 }  // namespace
 
 GifWriter::GifWriter()
-    : spare_(std::make_unique<FrameBuffer>()), canvas_(std::make_unique<FrameBuffer>()) {
-    previous_.picture = std::make_unique<FrameBuffer>();
-    last_.picture = std::make_unique<FrameBuffer>();
-}
+    : planner_([this](const GifFrame& frame) { return WriteFrame(frame, failure_); }),
+      canvas_(std::make_unique<FrameBuffer>()) {}
 
 GifWriter::~GifWriter() {
     for (std::future<Encoded>& job : pending_) job.wait();
@@ -401,40 +384,18 @@ bool GifWriter::Open(std::FILE* stream, int scale, GifAspect aspect, std::string
 }
 
 bool GifWriter::Add(const FrameBuffer& picture, std::int64_t time, std::string& error) {
-    if (!started_) {
-        started_ = true;
-        firstTime_ = time;
-    }
-    const std::int64_t startCs = TicksToCentiseconds(time - firstTime_);
-    if (last_.valid) {
-        if (startCs - last_.startCs < kShortestDelayCs) return true;
-        if (picture.pixels == last_.picture->pixels) return true;
-        if (previous_.valid && !WriteFrame(*previous_.picture, last_.startCs - previous_.startCs, error))
-            return false;
-        std::swap(previous_, last_);
-    }
-    std::swap(last_.picture, spare_);
-    *last_.picture = picture;
-    last_.startCs = startCs;
-    last_.valid = true;
-    return true;
+    if (planner_.Add(picture, time)) return true;
+    error = failure_;
+    return false;
 }
 
 bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
-    if (!last_.valid) {
+    if (!planner_.AnyPicture()) {
         error = "no picture was shown, so there is nothing to put in the GIF";
         return false;
     }
-    const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_);
-    if (previous_.valid) {
-        if (endCs - last_.startCs < kShortestDelayCs) {
-            // too short to be shown: the picture before it stays to the end
-            if (!WriteFrame(*previous_.picture, endCs - previous_.startCs, error)) return false;
-        } else {
-            if (!WriteFrame(*previous_.picture, last_.startCs - previous_.startCs, error)) return false;
-            if (!WriteFrame(*last_.picture, endCs - last_.startCs, error)) return false;
-        }
-    } else if (!WriteFrame(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs), error)) {
+    if (!planner_.Finish(endTime)) {
+        error = failure_;
         return false;
     }
     if (!Dispatch(error) || !Collect(0, error)) return false;
@@ -448,17 +409,19 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
     return true;
 }
 
-bool GifWriter::WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error) {
+bool GifWriter::WriteFrame(const GifFrame& frame, std::string& error) {
+    const FrameBuffer& picture = frame.picture;
     GifFrameJob job;
     job.rect = Rect{0, 0, kScreenWidth, kScreenHeight};
-    if (canvasValid_) {
+    if (frame.kind == GifFrameKind::Continuation) {
+        job.rect = Rect{0, 0, 1, 1};
+    } else if (canvasValid_) {
         job.rect = ChangedRect(picture, *canvas_);
         if (job.rect.width == 0) job.rect = Rect{0, 0, 1, 1};
     }
-    job.delayCs = delayCs;
+    job.delayCs = frame.delayCs;
     job.scale = scale_;
     job.gifHeight = height_;
-    job.corner = picture.pixels[0];
     const Rect& r = job.rect;
     job.pixels.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
     for (int y = r.top; y < r.top + r.height; ++y) {

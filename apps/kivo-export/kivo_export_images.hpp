@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gfx/frame_buffer.hpp"
+#include "gfx/gif_frame_planner.hpp"
 
 struct GifFileType;
 
@@ -90,22 +91,10 @@ struct GifFrameJob;  // a frame to encode (kivo_export_images.cpp)
 // 4:3 (the rows repeated evenly to 240 for every 200).
 enum class GifAspect { Square, FourByThree };
 
-// Centiseconds of GIF time for a span of clock ticks (1/7000 s), to the
-// nearest, halves up.
-inline std::int64_t TicksToCentiseconds(std::int64_t ticks) { return (ticks + 35) / 70; }
-
-// The animated GIF, written frame by frame as the pictures are presented.
-//
-// Viewers play delays under 2 cs as 10 cs, so a 70 Hz animation cannot give
-// every picture its own GIF frame. Each picture's start is rounded to whole
-// centiseconds from the first picture; a picture that would start less than
-// 2 cs after the one before it, or that shows nothing new, is left out and
-// the one before it stays longer. The rounding error therefore never adds up:
-// every GIF frame starts within half a centisecond of its picture's real
-// time, and the total is the real total, rounded.
-//
-// Each GIF frame holds only the rectangle that changed since the frame before
-// it, enlarged `scale` times with crisp pixels.
+// The animated GIF, written frame by frame as the pictures are presented, at
+// the times and for the delays that the GIF frame planner gives them. Each
+// GIF frame holds only the rectangle that changed since the frame before it,
+// enlarged `scale` times with crisp pixels.
 class GifWriter {
 public:
     GifWriter();
@@ -124,15 +113,9 @@ public:
     bool Finish(std::int64_t endTime, std::string& error);
 
 private:
-    struct Held {
-        std::unique_ptr<FrameBuffer> picture;
-        std::int64_t startCs = 0;
-        bool valid = false;
-    };
-
     // The output rows a run of frames gathers before it goes to a thread.
     static constexpr std::size_t kRowsABatch = 4096;
-    bool WriteFrame(const FrameBuffer& picture, std::int64_t delayCs, std::string& error);
+    bool WriteFrame(const GifFrame& frame, std::string& error);
     // Hands the frames gathered so far to the threads.
     bool Dispatch(std::string& error);
     // Writes encoded frames in order until at most `keep` are still pending.
@@ -148,11 +131,8 @@ private:
     std::FILE* stream_ = nullptr;
     int scale_ = 2;
     int height_ = kScreenHeight * 2;  // of the whole GIF
-    bool started_ = false;
-    std::int64_t firstTime_ = 0;
-    Held previous_;
-    Held last_;
-    std::unique_ptr<FrameBuffer> spare_;
+    GifFramePlanner planner_;
+    std::string failure_;  // what the last frame that failed said
     std::unique_ptr<FrameBuffer> canvas_;  // what the GIF shows after the frames written so far
     bool canvasValid_ = false;
     std::vector<GifFrameJob> batch_;

@@ -11,12 +11,6 @@ namespace kivo {
 
 namespace {
 
-constexpr std::int64_t kShortestDelayCs = 2;
-constexpr std::int64_t kLongestDelayCs = 65535;  // the field is 16 bits
-constexpr std::int64_t kDelayChunkCs = 60000;
-
-std::int64_t TicksToCentiseconds(std::int64_t ticks) { return (ticks + 35) / 70; }
-
 void PutWord(std::string& out, int value) {
     out.push_back(static_cast<char>(value & 0xFF));
     out.push_back(static_cast<char>((value >> 8) & 0xFF));
@@ -130,7 +124,12 @@ using Rect = PictureRect;
 }  // namespace
 
 PageGif::PageGif(int scale, bool fourByThree)
-    : scale_(std::clamp(scale, 1, 4)), height_((fourByThree ? kScreenHeight * 6 / 5 : kScreenHeight) * scale_) {
+    : scale_(std::clamp(scale, 1, 4)),
+      height_((fourByThree ? kScreenHeight * 6 / 5 : kScreenHeight) * scale_),
+      planner_([this](const GifFrame& frame) {
+          WriteFrame(frame);
+          return true;
+      }) {
     bytes_ = "GIF89a";
     PutWord(bytes_, kScreenWidth * scale_);
     PutWord(bytes_, height_);
@@ -146,58 +145,28 @@ PageGif::PageGif(int scale, bool fourByThree)
     bytes_.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
 }
 
-void PageGif::Add(const FrameBuffer& picture, std::int64_t time) {
-    if (!started_) {
-        started_ = true;
-        firstTime_ = time;
-    }
-    const std::int64_t startCs = TicksToCentiseconds(time - firstTime_);
-    if (last_.valid) {
-        if (startCs - last_.startCs < kShortestDelayCs) return;
-        if (picture.pixels == last_.picture->pixels) return;
-        if (previous_.valid) WriteFrame(*previous_.picture, last_.startCs - previous_.startCs);
-        std::swap(previous_, last_);
-    }
-    *last_.picture = picture;
-    last_.startCs = startCs;
-    last_.valid = true;
-}
+void PageGif::Add(const FrameBuffer& picture, std::int64_t time) { planner_.Add(picture, time); }
 
 std::string PageGif::Finish(std::int64_t endTime) {
-    if (!last_.valid) return {};
-    const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_);
-    if (previous_.valid) {
-        if (endCs - last_.startCs < kShortestDelayCs) {
-            // too short to be shown: the picture before it stays to the end
-            WriteFrame(*previous_.picture, endCs - previous_.startCs);
-        } else {
-            WriteFrame(*previous_.picture, last_.startCs - previous_.startCs);
-            WriteFrame(*last_.picture, endCs - last_.startCs);
-        }
-    } else {
-        WriteFrame(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs));
-    }
+    if (!planner_.AnyPicture()) return {};
+    planner_.Finish(endTime);
     bytes_.push_back(';');
     return std::move(bytes_);
 }
 
-void PageGif::WriteFrame(const FrameBuffer& picture, std::int64_t delayCs) {
+void PageGif::WriteFrame(const GifFrame& frame) {
+    if (frame.kind == GifFrameKind::Continuation) {
+        PutFrame(frame.picture, 0, 0, 1, 1, frame.delayCs);
+        return;
+    }
     Rect rect{0, 0, kScreenWidth, kScreenHeight};
     if (canvasValid_) {
-        rect = ChangedRect(picture, *canvas_);
+        rect = ChangedRect(frame.picture, *canvas_);
         if (rect.width == 0) rect = Rect{0, 0, 1, 1};
     }
-    *canvas_ = picture;
+    *canvas_ = frame.picture;
     canvasValid_ = true;
-    // a delay beyond the 16-bit field goes on in frames that repeat one pixel
-    std::int64_t chunk = delayCs > kLongestDelayCs ? kDelayChunkCs : delayCs;
-    PutFrame(picture, rect.left, rect.top, rect.width, rect.height, static_cast<int>(chunk));
-    delayCs -= chunk;
-    while (delayCs > 0) {
-        chunk = delayCs > kLongestDelayCs ? kDelayChunkCs : delayCs;
-        PutFrame(picture, 0, 0, 1, 1, static_cast<int>(chunk));
-        delayCs -= chunk;
-    }
+    PutFrame(frame.picture, rect.left, rect.top, rect.width, rect.height, frame.delayCs);
 }
 
 void PageGif::PutFrame(const FrameBuffer& picture, int left, int top, int width, int height, int delayCs) {

@@ -2,10 +2,7 @@
 // itself: the same GIF as kivo-export's (the same frames, delays and shape),
 // with its own small LZW writer, since the page has no giflib.
 //
-// Viewers play delays under 2 cs as 10 cs, so of a 70 Hz animation each
-// picture's start is rounded to whole centiseconds from the first; a picture
-// that would start less than 2 cs after the one before it, or that shows
-// nothing new, is left out and the one before it stays longer. Each GIF frame
+// The frames and their delays are the GIF frame planner's. Each GIF frame
 // holds the rectangle that changed since the frame before it, enlarged
 // `scale` times with crisp pixels, its rows repeated evenly to 240 for every
 // 200 in the window's 4:3 shape.
@@ -16,6 +13,7 @@
 #include <string>
 
 #include "gfx/frame_buffer.hpp"
+#include "gfx/gif_frame_planner.hpp"
 
 namespace kivo {
 
@@ -23,6 +21,8 @@ class PageGif {
 public:
     // scale 1 to 4; fourByThree: the window's shape, else square pixels
     PageGif(int scale, bool fourByThree);
+    PageGif(const PageGif&) = delete;
+    PageGif& operator=(const PageGif&) = delete;
 
     // A presented picture, shown from `time` on (clock ticks of 1/7000 s).
     void Add(const FrameBuffer& picture, std::int64_t time);
@@ -31,22 +31,13 @@ public:
     std::string Finish(std::int64_t endTime);
 
 private:
-    struct Held {
-        std::unique_ptr<FrameBuffer> picture = std::make_unique<FrameBuffer>();
-        std::int64_t startCs = 0;
-        bool valid = false;
-    };
-
-    void WriteFrame(const FrameBuffer& picture, std::int64_t delayCs);
+    void WriteFrame(const GifFrame& frame);
     void PutFrame(const FrameBuffer& picture, int left, int top, int width, int height, int delayCs);
 
     int scale_;
     int height_;  // of the whole GIF
     std::string bytes_;
-    bool started_ = false;
-    std::int64_t firstTime_ = 0;
-    Held previous_;
-    Held last_;
+    GifFramePlanner planner_;
     std::unique_ptr<FrameBuffer> canvas_ = std::make_unique<FrameBuffer>();  // what the frames so far show
     bool canvasValid_ = false;
 };

@@ -1,0 +1,60 @@
+#include "gfx/gif_frame_planner.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace kivo {
+
+namespace {
+
+constexpr std::int64_t kShortestDelayCs = 2;
+constexpr std::int64_t kLongestDelayCs = 65535;  // the GIF field is 16 bits
+constexpr std::int64_t kDelayPieceCs = 60000;    // what a frame takes of a longer delay
+
+}  // namespace
+
+GifFramePlanner::GifFramePlanner(GifFrameSink sink) : sink_(std::move(sink)) {}
+
+bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
+    if (failed_) return false;
+    if (!last_.valid) firstTime_ = time;
+    const std::int64_t startCs = TicksToCentiseconds(time - firstTime_);
+    if (last_.valid) {
+        if (startCs - last_.startCs < kShortestDelayCs) return true;
+        if (picture.pixels == last_.picture->pixels) return true;
+        if (previous_.valid && !Hand(*previous_.picture, last_.startCs - previous_.startCs)) return false;
+        // the held picture already handed on takes the new one
+        std::swap(previous_, last_);
+    }
+    *last_.picture = picture;
+    last_.startCs = startCs;
+    last_.valid = true;
+    return true;
+}
+
+bool GifFramePlanner::Finish(std::int64_t endTime) {
+    if (failed_) return false;
+    if (!last_.valid) return true;
+    const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_);
+    if (!previous_.valid) return Hand(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs));
+    // too short to be shown: the picture before it stays to the end
+    if (endCs - last_.startCs < kShortestDelayCs) return Hand(*previous_.picture, endCs - previous_.startCs);
+    return Hand(*previous_.picture, last_.startCs - previous_.startCs) &&
+           Hand(*last_.picture, endCs - last_.startCs);
+}
+
+bool GifFramePlanner::Hand(const FrameBuffer& picture, std::int64_t delayCs) {
+    GifFrameKind kind = GifFrameKind::Picture;
+    do {
+        const std::int64_t piece = delayCs > kLongestDelayCs ? kDelayPieceCs : delayCs;
+        if (!sink_(GifFrame{picture, static_cast<int>(piece), kind})) {
+            failed_ = true;
+            return false;
+        }
+        delayCs -= piece;
+        kind = GifFrameKind::Continuation;
+    } while (delayCs > 0);
+    return true;
+}
+
+}  // namespace kivo
