@@ -60,7 +60,10 @@ TEST(GifFramePlanner, FramesAndDelays) {
     };
     const std::vector<Case> cases = {
         {"one picture, shown briefly, gets the shortest delay", {{1, 0}}, 10, {{1, 2, false}}},
-        {"one picture from a late start", {{1, 123456}}, 130000, {{1, 93, false}}},
+        {"times count from the first picture, not from 0",
+         {{1, 35}, {2, 140}},
+         315,
+         {{1, 2, false}, {2, 2, false}}},
         {"pictures under 2 cs after the one kept are merged into it",
          {{1, 0}, {2, 100}, {3, 140}, {4, 210}, {5, 300}},
          420,
