@@ -3,8 +3,9 @@
 // the page's renderer, the GPU and the browser itself), its CPU and its
 // wake-ups (context switches, from /proc) a second, with
 //   - floor: a static page of text, nothing running;
-//   - prompt: KIVO's help screen, its cursor blinking;
-//   - prompt after an animation: the same once tones have sounded;
+//   - prompt, blinking: KIVO's help screen, its cursor blinking;
+//   - prompt, at rest: the same once the cursor has come to rest;
+//   - prompt after an animation: at rest once tones have sounded;
 //   - paused: #531 held with Pause;
 // and the animation's pacing while the page makes a GIF beside it.
 // One page open at a time. Reported, never asserted.
@@ -95,41 +96,67 @@ const root = browser.process().pid;
 const server = await startServer(webDir);
 const floorServer = await startServer(path.join(work, 'floor'));
 
+// Each scene: how to reach it, how long to let it settle first (at least 5 s:
+// the service worker's first fetches; the cursor's blinking comes to rest
+// lit 10 s after the last change on the screen) and how long it is measured.
+const blinkRest = 11000;
+const atPrompt = async page => {
+    await page.goto(server.address);
+    await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'));
+};
 const scenes = {
-    async floor(page) {
-        await page.goto(floorServer.address);
+    floor: {
+        async setUp(page) {
+            await page.goto(floorServer.address);
+        },
     },
-    async prompt(page) {
-        await page.goto(server.address);
-        await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'));
+    // measured just after something set the cursor going (a return to the page)
+    'prompt, blinking': {
+        setUp: atPrompt,
+        async before(page) {
+            await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+        },
+        seconds: Math.min(seconds, 9),
     },
-    async 'prompt after 531'(page) {
-        await page.goto(server.address + '#531');
-        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
-        await page.keyboard.press('Space');
-        await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    // 11 s after the page loaded, and again once the browser's own work
+    // after a load (its collection of garbage, the service worker's end
+    // when idle) is over
+    'prompt, at rest': {setUp: atPrompt, settle: blinkRest},
+    'prompt, rested 45 s': {setUp: atPrompt, settle: 45000},
+    'prompt after 531': {
+        async setUp(page) {
+            await page.goto(server.address + '#531');
+            await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
+            await page.keyboard.press('Space');
+            await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+        },
+        settle: blinkRest,
     },
-    async paused(page) {
-        await page.goto(server.address + '#531');
-        await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
-        await page.keyboard.press('F12');
-        await page.waitForFunction(() => kivoTest.paused);
+    paused: {
+        async setUp(page) {
+            await page.goto(server.address + '#531');
+            await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 70, {timeout: 10000});
+            await page.keyboard.press('F12');
+            await page.waitForFunction(() => kivoTest.paused);
+        },
     },
 };
 
 try {
     const results = Object.fromEntries(Object.keys(scenes).map(name => [name, []]));
     for (let round = 0; round < rounds; round++) {
-        for (const [name, setUp] of Object.entries(scenes)) {
+        for (const [name, scene] of Object.entries(scenes)) {
             const page = await browser.newPage();
-            await setUp(page);
-            await new Promise(resolve => setTimeout(resolve, 5000));  // settled (the service worker's first fetches too)
+            await scene.setUp(page);
+            await new Promise(resolve => setTimeout(resolve, Math.max(5000, scene.settle ?? 0)));
+            if (scene.before) await scene.before(page);
+            const span = scene.seconds ?? seconds;
             const before = treeCounts(root);
-            await new Promise(resolve => setTimeout(resolve, seconds * 1000));
+            await new Promise(resolve => setTimeout(resolve, span * 1000));
             const d = between(before, treeCounts(root));
-            results[name].push({cpu: d.ticks / ticksPerSecond / seconds * 100, wakeups: d.switches / seconds,
-                                rendererCpu: d.rendererTicks / ticksPerSecond / seconds * 100,
-                                rendererWakeups: d.rendererSwitches / seconds});
+            results[name].push({cpu: d.ticks / ticksPerSecond / span * 100, wakeups: d.switches / span,
+                                rendererCpu: d.rendererTicks / ticksPerSecond / span * 100,
+                                rendererWakeups: d.rendererSwitches / span});
             await page.close();
         }
     }
@@ -141,10 +168,10 @@ try {
     const mean = list => list.reduce((a, b) => a + b, 0) / list.length;
     const table = (title, cpuOf, wakeupsOf) => {
         console.log(title);
-        console.log(`${'scene'.padEnd(20)}${'CPU %'.padStart(14)}${'switches/s'.padStart(16)}${'CPU / floor'.padStart(13)}${'sw / floor'.padStart(12)}`);
+        console.log(`${'scene'.padEnd(22)}${'CPU %'.padStart(14)}${'switches/s'.padStart(16)}${'CPU / floor'.padStart(13)}${'sw / floor'.padStart(12)}`);
         for (const [name, list] of Object.entries(results)) {
             const cpu = list.map(cpuOf), wakeups = list.map(wakeupsOf);
-            console.log(`${name.padEnd(20)}${range(cpu).padStart(14)}${range(wakeups).padStart(16)}` +
+            console.log(`${name.padEnd(22)}${range(cpu).padStart(14)}${range(wakeups).padStart(16)}` +
                         `${(mean(cpu) / mean(floor.map(cpuOf))).toFixed(2).padStart(13)}` +
                         `${(mean(wakeups) / mean(floor.map(wakeupsOf))).toFixed(2).padStart(12)}`);
         }

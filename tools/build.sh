@@ -79,7 +79,7 @@ build_web() {
     export NODE_PATH=/usr/share/nodejs
     emcmake cmake -S "$top" -B "$top/build-wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DKIVO_WEB_OUTPUT="$top/build-web" >/dev/null
-    cmake --build "$top/build-wasm" -j "$jobs" --target kivo-web "$@"
+    cmake --build "$top/build-wasm" -j "$jobs" --target kivo-page "$@"
 }
 
 # run_suite DIR: the suite of a build tree. An end-to-end script that meets a

@@ -82,6 +82,7 @@ var kivoPage = (function () {
     }
 
     function keyDown(event) {
+        stirBlink();
         if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
         startAudio();
         if (event.altKey && event.key === 'Enter') {
@@ -102,6 +103,7 @@ var kivoPage = (function () {
     // A key from the page's own controls (the text field, the touch keys),
     // given to the program as the same key typed.
     function sendKey(name) {
+        stirBlink();
         if (!ready) return;
         startAudio();
         const written = new TextEncoder().encodeInto(name, HEAPU8.subarray(keyText, keyText + 31)).written;
@@ -111,17 +113,34 @@ var kivoPage = (function () {
 
     // The cursor blinks at the text screen's rate by this timer, which
     // repaints its one cell: a compositor animation would keep the page
-    // drawing all the time.
-    let blinkTimer = 0, blinkOn = true;
+    // drawing all the time. Each blink costs the browser a few frames, so,
+    // as desktop text fields do, the cursor stops blinking and stays lit
+    // once nothing has been typed or shown for a while; a key, a touch, a
+    // change on the screen or coming back to the page sets it going again.
+    const blinkMs = 535;
+    const blinkRestMs = () => (window.kivoTestSetup && window.kivoTestSetup.blinkRestMs) || 10000;
+    let blinkTimer = 0, blinkOn = true, blinking = false, stirred = 0;
+    function blinkStep() {
+        if (blinkOn && performance.now() - stirred >= blinkRestMs()) {
+            clearInterval(blinkTimer);  // at rest, lit
+            blinkTimer = 0;
+            return;
+        }
+        blinkOn = !blinkOn;
+        $('cursor').style.visibility = blinkOn ? '' : 'hidden';
+    }
     function blink(run) {
         clearInterval(blinkTimer);
         blinkTimer = 0;
         blinkOn = true;
+        blinking = run;
         $('cursor').style.visibility = '';
-        if (run) blinkTimer = setInterval(() => {
-            blinkOn = !blinkOn;
-            $('cursor').style.visibility = blinkOn ? '' : 'hidden';
-        }, 535);
+        stirred = performance.now();
+        if (run) blinkTimer = setInterval(blinkStep, blinkMs);
+    }
+    function stirBlink() {
+        stirred = performance.now();
+        if (blinking && !blinkTimer) blinkTimer = setInterval(blinkStep, blinkMs);
     }
 
     // The address shows the pattern while it animates (replaced in place, so
@@ -278,6 +297,8 @@ var kivoPage = (function () {
     if (location.protocol === 'file:') cannotStart();
 
     window.addEventListener('keydown', keyDown, true);
+    window.addEventListener('pointerdown', stirBlink, true);
+    window.addEventListener('focus', stirBlink);
     // A link to this page that differs only after its '#' (the address edited,
     // a shared link followed in the same tab) loads no new page: start again
     // from it, as a link opened afresh would.
@@ -339,6 +360,7 @@ var kivoPage = (function () {
             test.screen = text;
             test.cursor = [row, column];
             $('console').textContent = text;
+            stirBlink();
             const cursor = $('cursor');
             cursor.style.top = row * 1.25 + 'em';
             cursor.style.left = column + 'ch';

@@ -1014,13 +1014,25 @@ test('offline: after one visit the page loads and animates without the network; 
     const folder = path.join(work, 'offline-site');
     fs.mkdirSync(folder, {recursive: true});
     for (const name of fs.readdirSync(webDir)) fs.copyFileSync(path.join(webDir, name), path.join(folder, name));
-    const site = await startServer(folder);
+    // offline as a phone on a train is: the page's requests refused, and the
+    // server gone too, so that the service worker's own fetches fail as well
+    let site = await startServer(folder);
+    const port = Number(new URL(site.address).port);
     const page = await browser.newPage();
+    const offline = async () => {
+        await page.setOfflineMode(true);
+        await site.close();
+        site = null;
+    };
+    const online = async () => {
+        site = await startServer(folder, port);
+        await page.setOfflineMode(false);
+    };
     try {
         await page.goto(site.address);
         await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
         await page.evaluate(() => navigator.serviceWorker.ready);
-        await page.setOfflineMode(true);
+        await offline();
         await page.reload();
         await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
         await page.keyboard.type('531');
@@ -1030,21 +1042,33 @@ test('offline: after one visit the page loads and animates without the network; 
         await page.reload();
         await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
 
-        // a new build on the server: the next load online shows it, and so does the next offline
-        await page.setOfflineMode(false);
+        // a new build on the server, made as the build makes one: changed files, then the
+        // service worker that names them. The next load online shows it, and once its
+        // worker has kept the new set, so does the next offline: every file of the new
+        // build, also the GIF maker, which a plain visit does not load
+        await online();
         const html = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
         fs.writeFileSync(path.join(folder, 'index.html'), html.replace('<title>KIVO v1.0</title>', '<title>KIVO v1.0 (new)</title>'));
+        fs.appendFileSync(path.join(folder, 'kivo-gif.js'), '\n// the new build\n');
+        const oldWorker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+        execFileSync('cmake', [`-DPAGE=${folder}`, `-DTEMPLATE=${path.join(top, 'web', 'sw.js')}`,
+                               '-P', path.join(top, 'tools', 'page-service-worker.cmake')]);
+        const version = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]{16})'/)[1];
+        assert.ok(!oldWorker.includes(version));
         await page.goto(site.address);
         assert.equal(await page.title(), 'KIVO v1.0 (new)');
         await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
-        await page.setOfflineMode(true);
+        await page.waitForFunction(async v => JSON.stringify(await caches.keys()) === JSON.stringify([`kivo-page-${v}`]),
+                                   {timeout: 10000, polling: 100}, version);
+        await offline();
         await page.reload();
         assert.equal(await page.title(), 'KIVO v1.0 (new)');
         await page.waitForFunction(() => window.kivoTest && kivoTest.screen.includes('KIVO-Siteswap :'), {timeout: 10000});
+        assert.ok((await page.evaluate(() => fetch('kivo-gif.js').then(r => r.text()))).endsWith('// the new build\n'));
     } finally {
         await page.setOfflineMode(false);
         await page.close();
-        await site.close();
+        if (site) await site.close();
     }
 });
 
@@ -1060,6 +1084,27 @@ test('quiet: the cursor blinks by the page\'s timer, with no animation for the c
         return {states: [...states].sort(), animations: document.getAnimations().length};
     });
     assert.deepEqual(seen, {states: ['hidden', 'visible'], animations: 0});
+    await page.close();
+});
+
+test('quiet: the cursor comes to rest lit when nothing happens, and a key sets it blinking again', async () => {
+    const page = await openPage('', {blinkRestMs: 1200});
+    await waitForText(page, 'KIVO-Siteswap :');
+    const states = () => page.evaluate(async () => {
+        const seen = new Set();
+        for (let i = 0; i < 24; i++) {
+            seen.add(getComputedStyle(document.getElementById('cursor')).visibility);
+            await new Promise(resolve => setTimeout(resolve, 50));
+        }
+        return [...seen].sort();
+    });
+    await new Promise(resolve => setTimeout(resolve, 2500));
+    assert.deepEqual(await states(), ['visible']);
+    await page.keyboard.type('5');
+    await waitForText(page, 'KIVO-Siteswap : 5');
+    assert.deepEqual(await states(), ['hidden', 'visible']);
+    await new Promise(resolve => setTimeout(resolve, 2000));
+    assert.deepEqual(await states(), ['visible']);
     await page.close();
 });
 
