@@ -10,7 +10,7 @@
 // and the animation's pacing while the page makes a GIF beside it.
 // One page open at a time. Reported, never asserted.
 //
-//   node bench/web_idle.mjs [BUILD_WEB] [--seconds N] [--rounds N]
+//   node bench/web_idle.mjs [BUILD_WEB] [--seconds N] [--rounds N] [--threads]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -27,6 +27,7 @@ const value = (name, fallback) => {
     return at > 0 ? Number(process.argv[at + 1]) : fallback;
 };
 const seconds = value('--seconds', 10), rounds = value('--rounds', 2);
+const threadsToo = process.argv.includes('--threads');  // each scene's busiest threads, as it is measured
 const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web'));
 const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
 
@@ -51,13 +52,17 @@ function treeCounts(root) {
         try {
             const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) ?? [, 'browser'])[1];
             let switches = 0;
+            const threads = new Map();
             for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
                 const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(m[1]);
+                let own = 0;
+                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) own += Number(m[1]);
+                switches += own;
+                threads.set(task, {name: `${type} ${status.match(/^Name:\s+(.*)$/m)[1]}`, switches: own});
             }
-            counts.set(pid, {ticks: Number(fields[11]) + Number(fields[12]), switches,
-                             renderer: fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')});
+            counts.set(pid, {ticks: Number(fields[11]) + Number(fields[12]), switches, threads, renderer: type === 'renderer'});
         } catch {
             // gone meanwhile
         }
@@ -68,10 +73,14 @@ function treeCounts(root) {
 // What the processes alive at both samples did between them (a thread that
 // ended meanwhile takes its switches with it: a delta is never negative).
 function between(before, after) {
-    const sum = {ticks: 0, switches: 0, rendererTicks: 0, rendererSwitches: 0};
+    const sum = {ticks: 0, switches: 0, rendererTicks: 0, rendererSwitches: 0, byThread: new Map()};
     for (const [pid, b] of before) {
         const a = after.get(pid);
         if (!a) continue;
+        for (const [task, t] of a.threads) {
+            const d = t.switches - (b.threads.get(task)?.switches ?? t.switches);
+            if (d > 0) sum.byThread.set(t.name, (sum.byThread.get(t.name) ?? 0) + d);
+        }
         const ticks = Math.max(0, a.ticks - b.ticks), switches = Math.max(0, a.switches - b.switches);
         sum.ticks += ticks;
         sum.switches += switches;
@@ -146,7 +155,11 @@ try {
     const results = Object.fromEntries(Object.keys(scenes).map(name => [name, []]));
     for (let round = 0; round < rounds; round++) {
         for (const [name, scene] of Object.entries(scenes)) {
-            const page = await browser.newPage();
+            // each scene in a context of its own: what a page left behind (its
+            // renderer's collection of garbage after it closed, say) is not
+            // counted in the next
+            const context = await browser.createBrowserContext();
+            const page = await context.newPage();
             await scene.setUp(page);
             await new Promise(resolve => setTimeout(resolve, Math.max(5000, scene.settle ?? 0)));
             if (scene.before) await scene.before(page);
@@ -154,10 +167,14 @@ try {
             const before = treeCounts(root);
             await new Promise(resolve => setTimeout(resolve, span * 1000));
             const d = between(before, treeCounts(root));
+            if (threadsToo) {
+                const busiest = [...d.byThread].sort((x, y) => y[1] - x[1]).filter(([, n]) => n / span >= 0.5);
+                console.log(`${name}, round ${round + 1}: ` + busiest.map(([t, n]) => `${t} ${(n / span).toFixed(1)}`).join(', '));
+            }
             results[name].push({cpu: d.ticks / ticksPerSecond / span * 100, wakeups: d.switches / span,
                                 rendererCpu: d.rendererTicks / ticksPerSecond / span * 100,
                                 rendererWakeups: d.rendererSwitches / span});
-            await page.close();
+            await context.close();
         }
     }
     const range = list => {
