@@ -29,11 +29,9 @@ const value = (name, fallback) => {
 const seconds = value('--seconds', 10), rounds = value('--rounds', 2);
 const threadsToo = process.argv.includes('--threads');  // each scene's busiest threads, as it is measured
 const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web'));
-const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat
-
-// Every process under `root` by its id: its CPU ticks and the context
-// switches of all its threads so far, and whether it is a renderer (a
-// page's process).
+// Every thread of every process under `root`, by process and thread id: its
+// time on a CPU so far (nanoseconds, from schedstat) and its context
+// switches, its name, and whether its process is a renderer (a page's).
 function treeCounts(root) {
     const parents = new Map();
     for (const name of fs.readdirSync('/proc')) {
@@ -46,48 +44,41 @@ function treeCounts(root) {
         }
     }
     const inTree = pid => { for (let p = pid; p > 1; p = parents.get(p)) if (p === root) return true; return false; };
-    const counts = new Map();
+    const threads = new Map();
     for (const pid of parents.keys()) {
         if (!inTree(pid)) continue;
         try {
-            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
             const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) ?? [, 'browser'])[1];
-            let switches = 0;
-            const threads = new Map();
             for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
                 const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-                let own = 0;
-                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) own += Number(m[1]);
-                switches += own;
-                threads.set(task, {name: `${type} ${status.match(/^Name:\s+(.*)$/m)[1]}`, switches: own});
+                let switches = 0;
+                for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)$/gm)) switches += Number(m[1]);
+                const runNs = Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+                threads.set(`${pid}/${task}`, {name: `${type} ${status.match(/^Name:\s+(.*)$/m)[1]}`, runNs, switches,
+                                                renderer: type === 'renderer'});
             }
-            counts.set(pid, {ticks: Number(fields[11]) + Number(fields[12]), switches, threads, renderer: type === 'renderer'});
         } catch {
             // gone meanwhile
         }
     }
-    return counts;
+    return threads;
 }
 
-// What the processes alive at both samples did between them (a thread that
-// ended meanwhile takes its switches with it: a delta is never negative).
+// What the threads alive at both samples did between them (a thread that
+// ended meanwhile takes its share with it).
 function between(before, after) {
-    const sum = {ticks: 0, switches: 0, rendererTicks: 0, rendererSwitches: 0, byThread: new Map()};
-    for (const [pid, b] of before) {
-        const a = after.get(pid);
+    const sum = {runNs: 0, switches: 0, rendererNs: 0, rendererSwitches: 0, byThread: new Map()};
+    for (const [id, b] of before) {
+        const a = after.get(id);
         if (!a) continue;
-        for (const [task, t] of a.threads) {
-            const d = t.switches - (b.threads.get(task)?.switches ?? t.switches);
-            if (d > 0) sum.byThread.set(t.name, (sum.byThread.get(t.name) ?? 0) + d);
-        }
-        const ticks = Math.max(0, a.ticks - b.ticks), switches = Math.max(0, a.switches - b.switches);
-        sum.ticks += ticks;
+        const runNs = a.runNs - b.runNs, switches = a.switches - b.switches;
+        sum.runNs += runNs;
         sum.switches += switches;
         if (a.renderer) {
-            sum.rendererTicks += ticks;
+            sum.rendererNs += runNs;
             sum.rendererSwitches += switches;
         }
+        if (switches > 0) sum.byThread.set(a.name, (sum.byThread.get(a.name) ?? 0) + switches);
     }
     return sum;
 }
@@ -105,9 +96,11 @@ const root = browser.process().pid;
 const server = await startServer(webDir);
 const floorServer = await startServer(path.join(work, 'floor'));
 
-// Each scene: how to reach it, how long to let it settle first (at least 5 s:
-// the service worker's first fetches; the cursor's blinking comes to rest
-// lit 10 s after the last change on the screen) and how long it is measured.
+// Each scene: how to reach it, how long after that it is left alone before
+// it is measured (11 s unless it says: a page's first seconds hold the
+// browser's own work after a load and, for KIVO, the service worker's
+// fetches; the cursor's blinking comes to rest lit 10 s after the last
+// change on the screen) and how long it is measured.
 const blinkRest = 11000;
 const atPrompt = async page => {
     await page.goto(server.address);
@@ -127,10 +120,9 @@ const scenes = {
         },
         seconds: Math.min(seconds, 9),
     },
-    // 11 s after the page loaded, and again once the browser's own work
-    // after a load (its collection of garbage, the service worker's end
-    // when idle) is over
-    'prompt, at rest': {setUp: atPrompt, settle: blinkRest},
+    'prompt, at rest': {setUp: atPrompt},
+    // once the browser's own work after a load (its collection of garbage,
+    // the service worker's end when idle) is surely over
     'prompt, rested 45 s': {setUp: atPrompt, settle: 45000},
     'prompt after 531': {
         async setUp(page) {
@@ -139,7 +131,6 @@ const scenes = {
             await page.keyboard.press('Space');
             await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
         },
-        settle: blinkRest,
     },
     paused: {
         async setUp(page) {
@@ -161,7 +152,7 @@ try {
             const context = await browser.createBrowserContext();
             const page = await context.newPage();
             await scene.setUp(page);
-            await new Promise(resolve => setTimeout(resolve, Math.max(5000, scene.settle ?? 0)));
+            await new Promise(resolve => setTimeout(resolve, scene.settle ?? blinkRest));
             if (scene.before) await scene.before(page);
             const span = scene.seconds ?? seconds;
             const before = treeCounts(root);
@@ -171,8 +162,8 @@ try {
                 const busiest = [...d.byThread].sort((x, y) => y[1] - x[1]).filter(([, n]) => n / span >= 0.5);
                 console.log(`${name}, round ${round + 1}: ` + busiest.map(([t, n]) => `${t} ${(n / span).toFixed(1)}`).join(', '));
             }
-            results[name].push({cpu: d.ticks / ticksPerSecond / span * 100, wakeups: d.switches / span,
-                                rendererCpu: d.rendererTicks / ticksPerSecond / span * 100,
+            results[name].push({cpu: d.runNs / 1e9 / span * 100, wakeups: d.switches / span,
+                                rendererCpu: d.rendererNs / 1e9 / span * 100,
                                 rendererWakeups: d.rendererSwitches / span});
             await context.close();
         }
