@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pattern/analysis.hpp"
@@ -39,6 +41,44 @@ bool IsNotationCharacter(char ch) {
 }
 
 std::string At(std::size_t pos) { return " (character " + std::to_string(pos) + ")."; }
+
+// The message in lines that fit the text screen: a line longer than its 79
+// columns (the 80th would move the cursor on by itself) is broken at its
+// last blank that fits and is outside brackets, so that "(character 12)."
+// and "( , )" stay whole; else at its last blank that fits; else where it
+// has to.
+std::string FitToScreen(const std::string& message) {
+    constexpr std::size_t kWidth = 79;
+    std::string fitted;
+    std::size_t start = 0;
+    while (start <= message.size()) {
+        const std::size_t newline = std::min(message.find('\n', start), message.size());
+        std::string_view line(message.data() + start, newline - start);
+        while (line.size() > kWidth) {
+            std::size_t cut = std::string_view::npos, anyBlank = std::string_view::npos;
+            int depth = 0;
+            for (std::size_t i = 0; i <= kWidth; ++i) {
+                const char ch = line[i];
+                if (ch == '(' || ch == '[') ++depth;
+                if (ch == ')' || ch == ']') depth = std::max(0, depth - 1);
+                if (ch == ' ' && i > 0) {
+                    anyBlank = i;
+                    if (depth == 0) cut = i;
+                }
+            }
+            if (cut == std::string_view::npos) cut = anyBlank;
+            const bool atBlank = cut != std::string_view::npos;
+            if (!atBlank) cut = kWidth;
+            fitted.append(line.substr(0, cut)).push_back('\n');
+            line.remove_prefix(cut + (atBlank ? 1 : 0));
+        }
+        fitted.append(line);
+        if (newline == message.size()) break;
+        fitted.push_back('\n');
+        start = newline + 1;
+    }
+    return fitted;
+}
 
 // Reads the text into items; the message of the first thing that is not the
 // notation, or nothing.
@@ -252,7 +292,7 @@ NotationReading ReadNotation(std::string_view pattern) {
     bool star = false;
     if (std::optional<std::string> error = Reader(pattern).Read(items, star)) {
         reading.verdict = NotationVerdict::Unreadable;
-        reading.message = *error;
+        reading.message = FitToScreen(*error);
         return reading;
     }
     if (items.empty()) {
@@ -270,7 +310,7 @@ NotationReading ReadNotation(std::string_view pattern) {
     reading.plan = PlanOf(items, reading.synchronous, star, reading.beats);
     if (std::optional<std::string> clash = FirstClash(reading.plan)) {
         reading.verdict = NotationVerdict::Invalid;
-        reading.message = *clash;
+        reading.message = FitToScreen(*clash);
         return reading;
     }
     int sum = 0;

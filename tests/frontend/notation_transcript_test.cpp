@@ -73,6 +73,17 @@ TEST(NotationTranscript, AnInvalidPatternIsRefusedWithItsFirstClash) {
               "Press any key to enter a new pattern...");
 }
 
+TEST(NotationTranscript, ALongRefusalIsBrokenAtABlankNotInsideItsCharacterNumber) {
+    test::FakePlatform platform;
+    EXPECT_EQ(ScreenAfter("(4,2X)*(4,4)\r", platform),
+              "KIVO-Siteswap : (4,2X)*(4,4)\n"
+              "\n"
+              "* repeats the pairs before it with the hands swapped; it comes last\n"
+              "(character 8).\n"
+              "\n"
+              "Press any key to enter a new pattern...");
+}
+
 TEST(NotationTranscript, TheTickerLowersEachBeatOfThePatternAsTyped) {
     test::FakePlatform platform;
     // Enter starts the display; keys that do nothing keep it going for 330 frames

@@ -61,10 +61,11 @@ TEST(JugglersNotation, RefusedPatternsSayWhyAndWhere) {
         {"(4,)", NotationVerdict::Unreadable, "A pair is two throws in brackets: (4,2x) (character 4)."},
         {"(4,4)3", NotationVerdict::Unreadable, "A pattern is either throws or pairs (a,b), not both (character 6)."},
         {"3(4,4)", NotationVerdict::Unreadable, "A pattern is either throws or pairs (a,b), not both (character 2)."},
+        // a message longer than the text screen's 79 columns is broken at a blank outside brackets
         {"3*", NotationVerdict::Unreadable,
-         "* repeats the pairs before it with the hands swapped; it follows a pair (character 2)."},
+         "* repeats the pairs before it with the hands swapped; it follows a pair\n(character 2)."},
         {"(4,2x)*(4,4)", NotationVerdict::Unreadable,
-         "* repeats the pairs before it with the hands swapped; it comes last (character 8)."},
+         "* repeats the pairs before it with the hands swapped; it comes last\n(character 8)."},
         {"[32", NotationVerdict::Unreadable, "A multiplex [32] is closed with ] (character 1)."},
         {"[]1", NotationVerdict::Unreadable, "A multiplex [32] holds at least one throw (character 1)."},
         {"[3[2]]", NotationVerdict::Unreadable, "A multiplex [32] holds throws only (character 3)."},
@@ -73,6 +74,10 @@ TEST(JugglersNotation, RefusedPatternsSayWhyAndWhere) {
         {"543", NotationVerdict::Invalid,
          "Not valid: at beat 6 the right hand catches 3 balls and throws 1.\n"
          "They were thrown at beats 1, 2 and 3."},
+        {"wvutsrqponmlkjihgfedcb", NotationVerdict::Invalid,
+         "Not valid: at beat 33 the left hand catches 22 balls and throws 1.\n"
+         "They were thrown at beats 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,\n"
+         "16, 17, 18, 19, 20, 21 and 22."},
         {"[33]1", NotationVerdict::Invalid,
          "Not valid: at beat 4 the right hand catches 2 balls and throws 1.\n"
          "They were thrown at beat 1."},
