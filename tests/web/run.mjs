@@ -1098,12 +1098,13 @@ test('quiet: the cursor comes to rest lit when nothing happens, and a key sets i
         }
         return [...seen].sort();
     });
-    await new Promise(resolve => setTimeout(resolve, 2500));
+    // at rest at the latest two blinks after the rest time: 1.2 s + 2 x 535 ms, and a margin
+    await new Promise(resolve => setTimeout(resolve, 3500));
     assert.deepEqual(await states(), ['visible']);
     await page.keyboard.type('5');
     await waitForText(page, 'KIVO-Siteswap : 5');
     assert.deepEqual(await states(), ['hidden', 'visible']);
-    await new Promise(resolve => setTimeout(resolve, 2000));
+    await new Promise(resolve => setTimeout(resolve, 2500));
     assert.deepEqual(await states(), ['visible']);
     await page.close();
 });
