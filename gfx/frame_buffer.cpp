@@ -50,15 +50,9 @@ PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
         const std::uint8_t* ra = pa + y * kScreenWidth;
         const std::uint8_t* rb = pb + y * kScreenWidth;
         if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
-        // eight pixels at a time up to the first difference, then one by one
-        int x = 0;
-        while (x + 8 <= left && std::memcmp(ra + x, rb + x, 8) == 0) x += 8;
-        while (x < left && ra[x] == rb[x]) ++x;
-        left = std::min(left, x);
-        int r = kScreenWidth - 1;
-        while (r - 8 >= right && std::memcmp(ra + r - 7, rb + r - 7, 8) == 0) r -= 8;
-        while (r > right && ra[r] == rb[r]) --r;
-        right = std::max(right, r);
+        // only what lies beyond the rectangle so far can widen it
+        left = FirstDifferentPixel(ra, rb, left);
+        right = LastDifferentPixel(ra, rb, right);
     }
     return PictureRect{left, top, right - left + 1, bottom - top + 1};
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kivo {
 
@@ -30,6 +31,22 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
 struct PictureRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
+
+// In two rows of the picture, eight pixels at a time and then one by one:
+// the first pixel before `end` in which they differ (`end` where none does),
+// and the last one after `begin` (`begin` where none does).
+inline int FirstDifferentPixel(const std::uint8_t* a, const std::uint8_t* b, int end = kScreenWidth) {
+    int x = 0;
+    while (x + 8 <= end && std::memcmp(a + x, b + x, 8) == 0) x += 8;
+    while (x < end && a[x] == b[x]) ++x;
+    return x;
+}
+inline int LastDifferentPixel(const std::uint8_t* a, const std::uint8_t* b, int begin = -1) {
+    int x = kScreenWidth - 1;
+    while (x - 8 >= begin && std::memcmp(a + x - 7, b + x - 7, 8) == 0) x -= 8;
+    while (x > begin && a[x] == b[x]) --x;
+    return x;
+}
 
 // The smallest rectangle holding every pixel in which the two pictures
 // differ; width 0 where they are the same.

@@ -1,6 +1,7 @@
 #include "gfx/gif_frame_planner.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kivo {
@@ -44,15 +45,30 @@ bool GifFramePlanner::Finish(std::int64_t endTime) {
 }
 
 bool GifFramePlanner::Hand(const FrameBuffer& picture, std::int64_t delayCs) {
+    constexpr PictureRect kOnePixel{0, 0, 1, 1};
+    PictureRect rect{0, 0, kScreenWidth, kScreenHeight};
+    if (!shownValid_) {
+        *shown_ = picture;
+        shownValid_ = true;
+    } else {
+        rect = ChangedRect(picture, *shown_);
+        // what is shown differs from the picture inside the rectangle only
+        for (int y = rect.top; y < rect.top + rect.height; ++y) {
+            const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(rect.left);
+            std::memcpy(shown_->pixels.data() + from, picture.pixels.data() + from, static_cast<std::size_t>(rect.width));
+        }
+        if (rect.width == 0) rect = kOnePixel;
+    }
     GifFrameKind kind = GifFrameKind::Picture;
     do {
         const std::int64_t piece = delayCs > kLongestDelayCs ? kDelayPieceCs : delayCs;
-        if (!sink_(GifFrame{picture, static_cast<int>(piece), kind})) {
+        if (!sink_(GifFrame{picture, static_cast<int>(piece), kind, rect})) {
             failed_ = true;
             return false;
         }
         delayCs -= piece;
         kind = GifFrameKind::Continuation;
+        rect = kOnePixel;
     } while (delayCs > 0);
     return true;
 }

@@ -1,6 +1,7 @@
-// When each presented picture is shown in an animated GIF, and for how long:
-// the timing that kivo-export's GIF and the page's share. The planner only
-// decides; the writer that it hands the frames to does the encoding.
+// When each presented picture is shown in an animated GIF, for how long, and
+// which part of it each GIF frame holds: what kivo-export's GIF and the
+// page's share. The planner only decides; the writer that it hands the
+// frames to does the encoding.
 //
 // Viewers play delays under 2 cs as 10 cs, so a 70 Hz animation cannot give
 // every picture its own GIF frame. Each picture's start is rounded to whole
@@ -32,10 +33,14 @@ enum class GifFrameKind {
 };
 
 // One GIF frame as the planner hands it on; `picture` lasts for the call only.
+// `rect` is the part of the picture the frame holds: what changed since the
+// frames before it (the whole picture for the first, one pixel where nothing
+// did and for a continuation).
 struct GifFrame {
     const FrameBuffer& picture;
     int delayCs;
     GifFrameKind kind;
+    PictureRect rect;
 };
 
 // Writes one GIF frame; false when it could not, which ends the GIF.
@@ -66,6 +71,9 @@ private:
 
     GifFrameSink sink_;
     bool failed_ = false;
+    // what the GIF shows after the frames handed on so far
+    std::unique_ptr<FrameBuffer> shown_ = std::make_unique<FrameBuffer>();
+    bool shownValid_ = false;
     std::int64_t firstTime_ = 0;
     Held previous_;
     Held last_;

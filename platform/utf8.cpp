@@ -64,4 +64,10 @@ void AppendUtf8(std::string& out, char32_t ch) {
     }
 }
 
+std::size_t Utf8Characters(std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++count) at += DecodeUtf8(bytes.substr(at)).length;
+    return count;
+}
+
 }  // namespace kivo

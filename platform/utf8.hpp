@@ -25,6 +25,10 @@ struct Utf8Step {
 // is a lead byte followed by a byte that cannot continue it.
 Utf8Step DecodeUtf8(std::string_view bytes);
 
+// The characters of a piece of UTF-8 as typing takes them: each whole
+// character is one, and so is each byte that starts none.
+std::size_t Utf8Characters(std::string_view bytes);
+
 // The UTF-8 bytes of `ch`, appended to `out`.
 void AppendUtf8(std::string& out, char32_t ch);
 

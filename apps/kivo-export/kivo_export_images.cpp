@@ -231,11 +231,7 @@ int AppendToString(GifFileType* gif, const GifByteType* bytes, int length) {
 
 }  // namespace
 
-using GifRect = PictureRect;
-
 namespace {
-
-using Rect = GifRect;
 
 
 // One row of pixels, each repeated `scale` times.
@@ -270,7 +266,7 @@ GifColorType PaletteColour(int i) {
 // The job holds the changed rectangle's pixels only, row after row.
 struct GifFrameJob {
     std::vector<std::uint8_t> pixels;
-    GifRect rect;
+    PictureRect rect;
     int delayCs = 0;
     int scale = 2;
     int gifHeight = kScreenHeight * 2;
@@ -278,7 +274,7 @@ struct GifFrameJob {
 
 namespace {
 
-bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pixels, const Rect& rect, int delayCs,
+bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pixels, const PictureRect& rect, int delayCs,
               std::uint8_t* line) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -334,8 +330,7 @@ void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string&
 }  // namespace
 
 GifWriter::GifWriter()
-    : planner_([this](const GifFrame& frame) { return WriteFrame(frame, failure_); }),
-      canvas_(std::make_unique<FrameBuffer>()) {}
+    : planner_([this](const GifFrame& frame) { return WriteFrame(frame, failure_); }) {}
 
 GifWriter::~GifWriter() {
     for (std::future<Encoded>& job : pending_) job.wait();
@@ -412,27 +407,17 @@ bool GifWriter::Finish(std::int64_t endTime, std::string& error) {
 bool GifWriter::WriteFrame(const GifFrame& frame, std::string& error) {
     const FrameBuffer& picture = frame.picture;
     GifFrameJob job;
-    job.rect = Rect{0, 0, kScreenWidth, kScreenHeight};
-    if (frame.kind == GifFrameKind::Continuation) {
-        job.rect = Rect{0, 0, 1, 1};
-    } else if (canvasValid_) {
-        job.rect = ChangedRect(picture, *canvas_);
-        if (job.rect.width == 0) job.rect = Rect{0, 0, 1, 1};
-    }
+    job.rect = frame.rect;
     job.delayCs = frame.delayCs;
     job.scale = scale_;
     job.gifHeight = height_;
-    const Rect& r = job.rect;
+    const PictureRect& r = job.rect;
     job.pixels.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
     for (int y = r.top; y < r.top + r.height; ++y) {
         const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.left);
         std::memcpy(job.pixels.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(r.width),
                     picture.pixels.data() + from, static_cast<std::size_t>(r.width));
-        // the canvas differs from the picture inside the rectangle only
-        if (canvasValid_) std::memcpy(canvas_->pixels.data() + from, picture.pixels.data() + from, static_cast<std::size_t>(r.width));
     }
-    if (!canvasValid_) *canvas_ = picture;
-    canvasValid_ = true;
 
     // frames go to the encoding threads in runs, each run a few thousand
     // output rows, so that a thread's hand-over is paid for a run, not a frame

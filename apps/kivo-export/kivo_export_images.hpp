@@ -133,8 +133,6 @@ private:
     int height_ = kScreenHeight * 2;  // of the whole GIF
     GifFramePlanner planner_;
     std::string failure_;  // what the last frame that failed said
-    std::unique_ptr<FrameBuffer> canvas_;  // what the GIF shows after the frames written so far
-    bool canvasValid_ = false;
     std::vector<GifFrameJob> batch_;
     std::size_t batchRows_ = 0;
     std::deque<std::future<Encoded>> pending_;

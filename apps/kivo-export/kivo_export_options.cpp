@@ -346,11 +346,8 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         error = "nothing to write: give at least one of -o, --png-dir and --trace";
         return false;
     }
-    // counted as typed: a UTF-8 character (or a byte that is none) is one
-    std::size_t characters = 0;
-    for (std::size_t at = 0; at < options.pattern.size(); ++characters)
-        at += DecodeUtf8(std::string_view(options.pattern).substr(at)).length;
-    if (characters > kLongestPattern) {
+    // counted as typed
+    if (Utf8Characters(options.pattern) > kLongestPattern) {
         error = "the pattern is longer than the 126 characters that the pattern prompt takes";
         return false;
     }

@@ -20,12 +20,6 @@ std::string Number(int value) { return std::to_string(value); }
 
 }  // namespace
 
-std::size_t Characters(std::string_view utf8) {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < utf8.size(); ++count) at += DecodeUtf8(utf8.substr(at)).length;
-    return count;
-}
-
 // The state lines of a valid pattern: where its first throw is made from,
 // whether that is the ground state, and whether its walk is prime.
 void AppendStateLines(std::string& out, const std::vector<int>& throws) {
@@ -65,7 +59,7 @@ std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::strin
     // the check judges the pattern given, not what is left of it: a pattern
     // longer than the prompt's line, or with characters that typing leaves
     // out (control codes, characters without a CP437 byte), is refused
-    const std::size_t given = Characters(pattern);
+    const std::size_t given = Utf8Characters(pattern);
     if (given > kLongestLine) {
         why = "kivo: " + std::string(command) + ": PATTERN has " + std::to_string(given) +
               " characters, more than the " + std::to_string(kLongestLine) + " the prompt takes";

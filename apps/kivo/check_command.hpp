@@ -15,10 +15,6 @@ inline constexpr int kCheckValid = 0;     // valid, or not judged (the text says
 inline constexpr int kCheckInvalid = 1;   // two throws land in one beat
 inline constexpr int kCheckRefused = 2;   // the prompt would refuse the pattern
 
-// The characters of a command-line argument: UTF-8 characters, and a byte
-// that is no UTF-8 counts as one (typing takes it as its CP437 character).
-std::size_t Characters(std::string_view utf8);
-
 // The pattern (UTF-8) as the check takes it: as if typed at the prompt and
 // uppercased, refused (with the line that says why in `why`) where the prompt
 // would refuse it or where typing would leave part of it out. `command` names

@@ -5,6 +5,7 @@
 #include "apps/kivo/check_command.hpp"
 #include "pattern/analysis.hpp"
 #include "pattern/jugglers_notation.hpp"
+#include "platform/utf8.hpp"
 
 namespace kivo {
 
@@ -18,8 +19,8 @@ void Line(std::string& out, std::string_view text) {
 }  // namespace
 
 int RunNotationCheck(std::string_view pattern, std::string& out) {
-    if (Characters(pattern) > kLongestLine) {
-        Line(out, "kivo: --check: PATTERN has " + std::to_string(Characters(pattern)) + " characters, more than the " +
+    if (Utf8Characters(pattern) > kLongestLine) {
+        Line(out, "kivo: --check: PATTERN has " + std::to_string(Utf8Characters(pattern)) + " characters, more than the " +
                       std::to_string(kLongestLine) + " the prompt takes");
         return kCheckRefused;
     }

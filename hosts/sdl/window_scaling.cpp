@@ -90,14 +90,9 @@ void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::
         const std::uint8_t* was = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         const std::uint8_t* now = after.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         if (std::memcmp(was, now, kScreenWidth) == 0) continue;
-        // the row differs somewhere: its ends eight pixels at a time, then one by one
-        static_assert(kScreenWidth % 8 == 0);
-        int first = 0;
-        while (std::memcmp(was + first, now + first, 8) == 0) first += 8;
-        while (was[first] == now[first]) ++first;
-        int last = kScreenWidth - 1;
-        while (std::memcmp(was + last - 7, now + last - 7, 8) == 0) last -= 8;
-        while (was[last] == now[last]) --last;
+        // the row differs somewhere
+        const int first = FirstDifferentPixel(was, now);
+        const int last = LastDifferentPixel(was, now);
         if (top >= 0 && y - bottom - 1 > kChangedRowGap) {
             endBand();
             top = -1;

@@ -404,11 +404,11 @@ bool CellRenderer::HasInk(const Cell& cell) const {
     return cell.shape != 0 && terminalColour_[cell.fg] != terminalColour_[cell.bg];
 }
 
-bool CellRenderer::KeyHasInk(std::uint32_t key) const {
-    if (key & kTextCell) return false;
-    return HasInk(Cell{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                       static_cast<std::uint8_t>(key)});
+CellRenderer::Cell CellRenderer::CellOfKey(std::uint32_t key) {
+    return Cell{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8), static_cast<std::uint8_t>(key)};
 }
+
+bool CellRenderer::KeyHasInk(std::uint32_t key) const { return (key & kTextCell) == 0 && HasInk(CellOfKey(key)); }
 
 // Writes cell c of picture row r as it is now (rowKeys_, rowCells_).
 void CellRenderer::PutPictureCell(std::string& out, int r, int c) {
@@ -564,8 +564,7 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
             if (!everyCell && changedBefore_[cellWords_[columns + c]] == changedBefore_[cellWords_[c]]) {
                 // none of its pixels changed: it stays as shown
                 rowKeys_[c] = last;
-                rowCells_[c] = Cell{static_cast<std::uint8_t>(last >> 16), static_cast<std::uint8_t>(last >> 8),
-                                    static_cast<std::uint8_t>(last)};
+                rowCells_[c] = CellOfKey(last);
                 continue;
             }
             Cell cell{};

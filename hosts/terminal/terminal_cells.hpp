@@ -130,6 +130,8 @@ private:
     // glyph may reach a little into the cells beside it.
     bool HasInk(const Cell& cell) const;
     bool KeyHasInk(std::uint32_t key) const;
+    // The cell a picture key (fg << 16 | bg << 8 | shape) stands for.
+    static Cell CellOfKey(std::uint32_t key);
     void PutPictureCell(std::string& out, int r, int c);
     // The text cells of the picture's rows (0 where the picture shows).
     void LayOutText();

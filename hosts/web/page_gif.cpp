@@ -119,8 +119,6 @@ private:
     int size_ = 9;
 };
 
-using Rect = PictureRect;
-
 }  // namespace
 
 PageGif::PageGif(int scale, bool fourByThree)
@@ -155,17 +153,7 @@ std::string PageGif::Finish(std::int64_t endTime) {
 }
 
 void PageGif::WriteFrame(const GifFrame& frame) {
-    if (frame.kind == GifFrameKind::Continuation) {
-        PutFrame(frame.picture, 0, 0, 1, 1, frame.delayCs);
-        return;
-    }
-    Rect rect{0, 0, kScreenWidth, kScreenHeight};
-    if (canvasValid_) {
-        rect = ChangedRect(frame.picture, *canvas_);
-        if (rect.width == 0) rect = Rect{0, 0, 1, 1};
-    }
-    *canvas_ = frame.picture;
-    canvasValid_ = true;
+    const PictureRect& rect = frame.rect;
     PutFrame(frame.picture, rect.left, rect.top, rect.width, rect.height, frame.delayCs);
 }
 

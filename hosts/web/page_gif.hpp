@@ -38,8 +38,6 @@ private:
     int height_;  // of the whole GIF
     std::string bytes_;
     GifFramePlanner planner_;
-    std::unique_ptr<FrameBuffer> canvas_ = std::make_unique<FrameBuffer>();  // what the frames so far show
-    bool canvasValid_ = false;
 };
 
 }  // namespace kivo
