@@ -5,34 +5,18 @@
 #include <string>
 
 #include "bench/idle_platform.hpp"
+#include "bench/proposed_pattern.hpp"
 #include "sim/program.hpp"
-#include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
 #include "sim/frame_loop.hpp"
 
 namespace {
 
-// The pattern as the dialogs would leave it with Enter at both prompts.
-void Prepare(kivo::Program& program, const std::string& pattern) {
-    program.pattern = pattern;
-    const kivo::ScanResult scan = kivo::ScanPattern(pattern);
-    const kivo::PatternSummary& s = scan.summary;
-    program.sim.presentDivisor = 2;
-    program.sim.dotsMode = 0;
-    const kivo::BallProposal proposal = kivo::ProposeBalls(s);
-    program.sim.ballCount = proposal.ballCount;
-    const kivo::HandSplit split = proposal.split;
-    program.sim.leftBalls = split.leftBalls;
-    program.sim.rightBalls = split.rightBalls;
-    program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
-    program.sim.lastKey = 13;
-}
-
 void WholeFrame(benchmark::State& state, const std::string& pattern) {
     kivo::bench::IdlePlatform platform;
     kivo::Program program(platform);
     kivo::bench::LoadFont(program);
-    Prepare(program, pattern);
+    kivo::bench::PrepareAsProposed(program, pattern);
     kivo::StartAnimation(program);
     // get the balls into the air before measuring
     for (int i = 0; i < 2000; ++i) kivo::RunFrame(program);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/idle_platform.hpp"
+#include "bench/proposed_pattern.hpp"
 #include "gfx/palette.hpp"
-#include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
 #include "hosts/sdl/window_scaling.hpp"
 #include "tests/support/argb_palette.hpp"
@@ -29,13 +29,7 @@ std::vector<kivo::FrameBuffer> Pictures(const std::string& pattern, int frames) 
     KeepingPlatform platform;
     kivo::Program program(platform);
     kivo::bench::LoadFont(program);
-    program.pattern = pattern;
-    const kivo::PatternSummary s = kivo::ScanPattern(pattern).summary;
-    const kivo::BallProposal proposal = kivo::ProposeBalls(s);
-    program.sim.ballCount = proposal.ballCount;
-    const kivo::HandSplit split = proposal.split;
-    program.sim.leftBalls = split.leftBalls;
-    program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
+    kivo::bench::PrepareAsProposed(program, pattern);
     kivo::StartAnimation(program);
     for (int i = 0; i < frames; ++i) kivo::RunFrame(program);
     return platform.pictures;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "pattern/analysis.hpp"
+#include "bench/proposed_pattern.hpp"
 #include "platform/helpers.hpp"
 #include "sim/frame_loop.hpp"
 #include "sim/program.hpp"
@@ -54,29 +54,13 @@ public:
     unsigned sink = 0;
 };
 
-// The pattern as the dialogs leave it with Enter at both prompts.
-void Prepare(kivo::Program& program, const std::string& pattern) {
-    program.pattern = pattern;
-    const kivo::ScanResult scan = kivo::ScanPattern(pattern);
-    const kivo::PatternSummary& s = scan.summary;
-    program.sim.presentDivisor = 2;
-    program.sim.dotsMode = 0;
-    const kivo::BallProposal proposal = kivo::ProposeBalls(s);
-    program.sim.ballCount = proposal.ballCount;
-    const kivo::HandSplit split = proposal.split;
-    program.sim.leftBalls = split.leftBalls;
-    program.sim.rightBalls = split.rightBalls;
-    program.sim.vScale = kivo::ComputeVScale(s.maxHeight);
-    program.sim.lastKey = 13;
-}
-
 double NsPerFrame(const std::string& pattern, const std::string& fontFile) {
     IdlePlatform platform;
     kivo::Program program(platform);
     program.glyphFont = std::make_unique<kivo::GlyphFont>();
     std::ifstream in(fontFile, std::ios::binary);
     in.read(reinterpret_cast<char*>(program.glyphFont->data()), kivo::kGlyphFontBytes);
-    Prepare(program, pattern);
+    kivo::bench::PrepareAsProposed(program, pattern);
     kivo::StartAnimation(program);
     // get the balls into the air before measuring
     for (int i = 0; i < 2000; ++i) kivo::RunFrame(program);
