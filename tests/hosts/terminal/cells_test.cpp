@@ -63,6 +63,20 @@ void ExpectNoFaults(const ScreenModel& model) {
     for (const auto& fault : model.faults) ADD_FAILURE() << fault;
 }
 
+// The known frame drawn afresh at 80 x 24 in 24-bit colour with `shapes`, as
+// the model reads it, and its colours by name as the model writes them.
+struct KnownFrameSeen {
+    explicit KnownFrameSeen(CellShapes shapes) {
+        CellRenderer renderer(CellColours::TrueColour, palette, shapes);
+        model.Feed(renderer.Render(KnownFrame(), 80, 24));
+        ExpectNoFaults(model);
+    }
+    const std::array<Rgb, 256> palette = TestPalette();
+    ScreenModel model{80, 24};
+    const std::string black = True(palette[0]), white = True(palette[kWhite]);
+    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+};
+
 TEST(FitPicture, LargestFourToThreePictureCentred) {
     struct Case {
         int columns, rows;
@@ -84,17 +98,13 @@ TEST(FitPicture, LargestFourToThreePictureCentred) {
 }
 
 TEST(CellRenderer, KnownFrameAt80x24InTrueColour) {
-    const auto palette = TestPalette();
-    CellRenderer renderer(CellColours::TrueColour, palette);
-    ScreenModel model(80, 24);
-    model.Feed(renderer.Render(KnownFrame(), 80, 24));
-    ExpectNoFaults(model);
+    const KnownFrameSeen seen(CellShapes::HalfBlocks);
+    const ScreenModel& model = seen.model;
     EXPECT_EQ(model.clears, 1);
     // and the margin after the top line's last block character, painted again
     EXPECT_EQ(model.written, 64 * 24 + 1);
 
-    const std::string black = True(palette[0]), white = True(palette[kWhite]);
-    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    const std::string &black = seen.black, &white = seen.white, &blue = seen.blue, &red = seen.red;
     // 64 x 48 samples of 5 x 4.17 pixels; sample row j starts at pixel row 25j/6
     auto expected = [&](int c, int r) {
         if (r == 2) return Half(black, white);  // rows 16-19 over rows 20-24: the top line
@@ -327,13 +337,9 @@ TEST(CellRenderer, QuadrantsTakeTheTwoColoursAndTheShapeOfLeastError) {
 }
 
 TEST(CellRenderer, QuadrantsKeepThinLinesAndDotsAt80x24) {
-    const auto palette = TestPalette();
-    CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
-    ScreenModel model(80, 24);
-    model.Feed(renderer.Render(KnownFrame(), 80, 24));
-    ExpectNoFaults(model);
-    const std::string black = True(palette[0]), white = True(palette[kWhite]);
-    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    const KnownFrameSeen seen(CellShapes::Quadrants);
+    const ScreenModel& model = seen.model;
+    const std::string &black = seen.black, &white = seen.white, &blue = seen.blue, &red = seen.red;
     // cells of 5 x 8.3 pixels, quadrants of 2.5 x 4.17: row 20 is in the lower half of cell row 2
     EXPECT_EQ(model.At(8 + 10, 2), (ModelCell{Utf8(U'\u2584'), white, black}));
     // the centre line, columns 165-166 of cell 33 (165-169), is its left half
@@ -757,13 +763,9 @@ TEST(CellRenderer, NoBlankKeepsWhatAGlyphReachedIntoIt) {
 // Whole cells: blanks only, each in the colour of its block of the frame,
 // the thin parts kept.
 TEST(CellRenderer, WholeCellsAreBlanksInTheirBlocksColour) {
-    const auto palette = TestPalette();
-    CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Whole);
-    ScreenModel model(80, 24);
-    model.Feed(renderer.Render(KnownFrame(), 80, 24));
-    ExpectNoFaults(model);
-    const std::string black = True(palette[0]), white = True(palette[kWhite]);
-    const std::string blue = True(palette[kBlue]), red = True(palette[kRed]);
+    const KnownFrameSeen seen(CellShapes::Whole);
+    const ScreenModel& model = seen.model;
+    const std::string &black = seen.black, &white = seen.white, &blue = seen.blue, &red = seen.red;
     // 64 x 24 cells of 5 x 8.3 pixels
     auto expected = [&](int c, int r) {
         if (r == 2 || (c == 33 && r > 2)) return white;  // rows 16-24 hold the top line
