@@ -47,9 +47,10 @@ var kivoPage = (function () {
     // a browser without full screen for a page's element (a phone's) leaves
     // the switch doing nothing; on a small screen the whole page goes full
     // screen, so that the touch keys stay
-    const compact = window.matchMedia('(max-width: 700px), (max-height: 500px), (pointer: coarse) and (hover: none)');
+    // (the compact layout: the style sheet says when)
+    const compact = () => getComputedStyle(document.documentElement).getPropertyValue('--compact').trim() === '1';
     function toggleFullscreen() {
-        const element = compact.matches ? document.documentElement : $('screen');
+        const element = compact() ? document.documentElement : $('screen');
         if (document.fullscreenElement) {
             if (document.exitFullscreen) document.exitFullscreen().catch(() => {});
         } else if (element.requestFullscreen) {
