@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/notation.hpp"
 #include "sim/sim_state.hpp"
 
 namespace kivo {
 
 struct Program;
-
-// Which language the pattern prompt reads: the program's own, or the
-// jugglers' notation (chosen explicitly).
-enum class Notation : std::uint8_t { Own, Standard };
 
 // One ball thrown at a beat: its weight (beats until it is thrown again) and
 // the hands that throw and catch it (0 left, 1 right).

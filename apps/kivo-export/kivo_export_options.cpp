@@ -318,13 +318,15 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
                 }
                 options.windowAspect = v == "4:3";
                 break;
-            case kNotation:
-                if (v != "standard" && v != "kivo") {
+            case kNotation: {
+                const std::optional<Notation> notation = ParseNotation(v);
+                if (!notation) {
                     error = "--notation: " + Quoted(v) + " is neither standard nor kivo";
                     return false;
                 }
-                options.notation = v == "standard" ? Notation::Standard : Notation::Own;
+                options.notation = *notation;
                 break;
+            }
         }
     }
     // the words after "--"
@@ -334,7 +336,7 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         error = "no pattern given";
         return false;
     }
-    if (options.notation == Notation::Standard && (options.balls || options.left)) {
+    if (options.notation != Notation::Own && (options.balls || options.left)) {
         error = "--balls and --left answer dialogs that the jugglers' notation does not ask";
         return false;
     }

@@ -57,7 +57,7 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     // the dialogs answered as the link says and Enter at the key wait, by
     // kivo-export's own driver, so that the page records what it records
     const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter},
-                               link.standardNotation ? Notation::Standard : Notation::Own};
+                               link.notation};
     if (!PrepareRecording(program, recorder, setup).empty()) {
         output = "The program did not take the pattern or its answers.";
         return 1;

@@ -86,7 +86,7 @@ int main() {
         {
             kivo::Program program(platform);
             // the page's switch puts the notation into the address and loads it again
-            if (link.standardNotation) program.notation = kivo::Notation::Standard;
+            program.notation = link.notation;
             // while it animates, the page's address is a link to what it shows
             host.onGraphicsMode = [&program](bool on) {
                 const std::string pattern = on ? kivo::Cp437ToUtf8(program.pattern) : std::string();

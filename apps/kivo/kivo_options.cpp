@@ -218,12 +218,12 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case kJoined: options.joined = true; break;
             case kList: options.list = true; break;
             case kNotationOption: {
-                const std::string_view value = optarg;
-                if (value != "standard" && value != "kivo") {
-                    error = "--notation: '" + std::string(value) + "' is neither standard nor kivo";
+                const std::optional<Notation> notation = ParseNotation(optarg);
+                if (!notation) {
+                    error = "--notation: '" + std::string(optarg) + "' is neither standard nor kivo";
                     return false;
                 }
-                options.standardNotation = value == "standard";
+                options.notation = *notation;
                 break;
             }
             case ':': {
@@ -255,7 +255,7 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
         error = "one PATTERN at most, not also '" + operands[1] + "'";
         return false;
     }
-    if (options.standardNotation && (options.balls || options.left)) {
+    if (options.notation != Notation::Own && (options.balls || options.left)) {
         error = "--balls and --left answer dialogs that the jugglers' notation does not ask";
         return false;
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/notation.hpp"
+
 namespace kivo {
 
 enum class DisplayChoice {
@@ -44,7 +46,7 @@ struct KivoOptions {
     std::vector<std::string> words;      // what --generate and --transition take
     GeneratorFilters filters;
     bool joined = false;                 // --transition prints the joined pattern only
-    bool standardNotation = false;       // --notation standard: the jugglers' notation
+    Notation notation = Notation::Own;   // --notation standard: the jugglers' notation
 };
 
 // The usage that --help prints (and a bad command line, on standard error).

@@ -52,8 +52,11 @@ int main(int argc, char** argv) {
     if (options.list) return kivo::PrintAnswer("kivo", kivo::NamedPatternList(), 0, 1);
     if (options.check) {
         std::string report;
-        const int code = options.standardNotation ? kivo::RunNotationCheck(*options.pattern, report)
-                                                  : kivo::RunCheck(*options.pattern, report);
+        int code = 0;
+        switch (options.notation) {
+            case kivo::Notation::Own: code = kivo::RunCheck(*options.pattern, report); break;
+            case kivo::Notation::Standard: code = kivo::RunNotationCheck(*options.pattern, report); break;
+        }
         // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
         return kivo::PrintAnswer("kivo", report, code, kivo::kCheckRefused);
     }
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
         if (question == kivo::Question::Pattern) host->RememberPattern(line);
     };
     kivo::Program program(platform);
-    if (options.standardNotation) program.notation = kivo::Notation::Standard;
+    program.notation = options.notation;
     const int code = kivo::RunProgram(program);
     // the text of a run that could not be written is no success
     if (const int lost = host->OutputError(); lost != 0) {

@@ -60,7 +60,7 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
         if (name == "pattern") link.pattern = value;
         else if (name == "balls") link.balls = value;
         else if (name == "left") link.left = value;
-        else if (name == "notation") link.standardNotation = value == "standard";
+        else if (name == "notation") link.notation = ParseNotation(value).value_or(Notation::Own);
     }
     // the prompt takes at most this much, as when typed
     // a link's pattern is cut as typing cuts a line

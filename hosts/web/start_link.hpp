@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "hosts/common/scripted_answers.hpp"
+#include "platform/notation.hpp"
 #include "platform/platform.hpp"
 
 namespace kivo {
@@ -20,7 +21,7 @@ struct StartLink {
     Cp437Text pattern;                 // empty: no start from the address
     std::optional<Cp437Text> balls;    // the answer to "Number of balls"; none keeps the proposal
     std::optional<Cp437Text> left;     // the answer to "Balls in left hand"
-    bool standardNotation = false;     // notation=standard: patterns in the jugglers' notation
+    Notation notation = Notation::Own;  // notation=standard: patterns in the jugglers' notation
 };
 
 // `hash` is the address's fragment with its "#", `query` its query with "?"

@@ -26,11 +26,11 @@ TEST(NotationOption, ChoosesTheNotationAndRefusesTheDialogsAnswers) {
     KivoOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--notation", "standard", "(4,2x)*", "--start"}, options, error)) << error;
-    EXPECT_TRUE(options.standardNotation);
+    EXPECT_EQ(options.notation, Notation::Standard);
     ASSERT_TRUE(Parse({"--notation=kivo", "531"}, options, error)) << error;
-    EXPECT_FALSE(options.standardNotation);
+    EXPECT_EQ(options.notation, Notation::Own);
     ASSERT_TRUE(Parse({"531"}, options, error));
-    EXPECT_FALSE(options.standardNotation);
+    EXPECT_EQ(options.notation, Notation::Own);
 
     EXPECT_FALSE(Parse({"--notation", "siteswap"}, options, error));
     EXPECT_EQ(error, "--notation: 'siteswap' is neither standard nor kivo");

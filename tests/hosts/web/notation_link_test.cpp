@@ -27,7 +27,7 @@ TEST(NotationLink, NotationStandardChoosesTheJugglersNotation) {
         SCOPED_TRACE(std::string(c.hash) + c.query);
         const StartLink link = ParseStartLink(c.hash, c.query);
         EXPECT_EQ(link.pattern, c.pattern);
-        EXPECT_EQ(link.standardNotation, c.standard);
+        EXPECT_EQ(link.notation == Notation::Standard, c.standard);
     }
 }
 
