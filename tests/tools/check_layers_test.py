@@ -13,6 +13,11 @@ CASES = [
     ("sim/flight.cpp", "gfx/scene.hpp", True),
     ("sim/flight.cpp", "platform/helpers.hpp", True),
     ("gfx/scene.cpp", "sim/program.hpp", False),
+    ("siteswap/pattern_states.cpp", "platform/helpers.hpp", True),
+    ("siteswap/pattern_states.cpp", "gfx/scene.hpp", False),
+    ("siteswap/pattern_states.cpp", "sim/program.hpp", False),
+    ("sim/notation_play.cpp", "siteswap/juggling_pattern.hpp", True),
+    ("pattern/analysis.cpp", "siteswap/pattern_states.hpp", True),
     ("platform/helpers.cpp", "pattern/analysis.hpp", False),
     ("pattern/analysis.cpp", "hosts/common/key_buffer.hpp", False),
     ("frontend/menu.cpp", "apps/kivo/check_command.hpp", False),
@@ -48,7 +53,7 @@ CASES = [
 def run_case(source: str, header: str) -> subprocess.CompletedProcess:
     with tempfile.TemporaryDirectory() as top:
         root = pathlib.Path(top)
-        for folder in ("frontend", "pattern", "sim", "gfx", "platform", "hosts/common", "hosts/terminal",
+        for folder in ("frontend", "pattern", "sim", "gfx", "siteswap", "platform", "hosts/common", "hosts/terminal",
                        "hosts/sdl", "hosts/web", "hosts/desktop", "hosts/recorder"):
             (root / folder).mkdir(parents=True, exist_ok=True)
         (root / header).parent.mkdir(parents=True, exist_ok=True)

@@ -1,0 +1,378 @@
+#include "siteswap/pattern_states.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <tuple>
+
+namespace kivo {
+
+namespace {
+
+// Beyond this many states a transition search gives up rather than fill the
+// memory: throws far higher than the patterns need have that many.
+constexpr std::size_t kMostSearchedStates = 1u << 20;
+
+void Trim(PatternState& state) {
+    const std::size_t lanes = state.lanes == 0 ? 1 : state.lanes;
+    while (state.due.size() >= lanes &&
+           std::all_of(state.due.end() - static_cast<long>(lanes), state.due.end(), [](std::uint8_t n) { return n == 0; }))
+        state.due.resize(state.due.size() - lanes);
+}
+
+void AddDue(PatternState& state, int slot, int lane, int count = 1) {
+    const std::size_t at = static_cast<std::size_t>(slot) * state.lanes + static_cast<std::size_t>(lane);
+    if (state.due.size() <= at) state.due.resize((static_cast<std::size_t>(slot) + 1) * state.lanes, 0);
+    state.due[at] = static_cast<std::uint8_t>(state.due[at] + count);
+}
+
+// The lane of a hand: one hand after the other, its juggler's; in pairs its own.
+int LaneOf(const JugglingPattern& pattern, int hand) {
+    return pattern.timing == Timing::Pairs ? hand : hand / kHandsPerJuggler;
+}
+
+// A step's throws of one lane, highest first.
+std::vector<std::pair<int, int>> LaneTosses(const Step& step, int lane) {
+    std::vector<std::pair<int, int>> tosses;
+    for (const Toss& toss : step.tosses) {
+        if (toss.fromLane == lane && toss.weight > 0) tosses.emplace_back(toss.weight, toss.toLane != toss.fromLane);
+    }
+    std::sort(tosses.begin(), tosses.end(), std::greater<>());
+    if (tosses.empty()) tosses.emplace_back(0, 0);
+    return tosses;
+}
+
+// Step a against step b, lane by lane, the higher throws first: <0, 0, >0.
+int CompareSteps(const Step& a, const Step& b, int lanes) {
+    for (int lane = 0; lane < lanes; ++lane) {
+        const auto x = LaneTosses(a, lane);
+        const auto y = LaneTosses(b, lane);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+int CompareRotations(const std::vector<Step>& steps, std::size_t a, std::size_t b, int lanes) {
+    const std::size_t n = steps.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = CompareSteps(steps[(a + i) % n], steps[(b + i) % n], lanes);
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+// Where the throw of a lane may land: the weights that fit the throwing
+// times, each straight back and then into every other lane.
+std::vector<Toss> TossChoices(int lane, int lanes, int slotBeats, int highestThrow) {
+    std::vector<Toss> choices;
+    for (int weight = slotBeats; weight <= highestThrow; weight += slotBeats) {
+        choices.push_back(Toss{weight, static_cast<std::uint8_t>(lane), static_cast<std::uint8_t>(lane)});
+        for (int to = 0; to < lanes; ++to) {
+            if (to != lane) choices.push_back(Toss{weight, static_cast<std::uint8_t>(lane), static_cast<std::uint8_t>(to)});
+        }
+    }
+    return choices;
+}
+
+// Every step that a state allows, the lowest first: lane by lane, for a lane
+// with c balls due every choice of c throws (a multiset, in choice order).
+std::vector<Step> StepsFrom(const PatternState& state, int slotBeats, int highestThrow) {
+    std::vector<Step> steps{Step{}};
+    for (int lane = 0; lane < state.lanes; ++lane) {
+        const int count = state.At(0, lane);
+        if (count == 0) continue;
+        const std::vector<Toss> choices = TossChoices(lane, state.lanes, slotBeats, highestThrow);
+        if (choices.empty()) return {};
+        std::vector<Step> next;
+        for (const Step& before : steps) {
+            // non-decreasing choice indices make each multiset once
+            std::vector<std::size_t> pick(static_cast<std::size_t>(count), 0);
+            for (;;) {
+                Step step = before;
+                for (const std::size_t k : pick) step.tosses.push_back(choices[k]);
+                next.push_back(std::move(step));
+                int i = count - 1;
+                while (i >= 0 && pick[static_cast<std::size_t>(i)] + 1 == choices.size()) --i;
+                if (i < 0) break;
+                ++pick[static_cast<std::size_t>(i)];
+                for (std::size_t j = static_cast<std::size_t>(i) + 1; j < pick.size(); ++j)
+                    pick[j] = pick[static_cast<std::size_t>(i)];
+            }
+        }
+        steps = std::move(next);
+    }
+    return steps;
+}
+
+std::string Balls(int count) { return std::string(1, WeightCharacter(count)); }
+
+}  // namespace
+
+int PatternState::At(int slot, int lane) const {
+    const std::size_t at = static_cast<std::size_t>(slot) * lanes + static_cast<std::size_t>(lane);
+    return slot < 0 || lane < 0 || lane >= lanes || at >= due.size() ? 0 : due[at];
+}
+
+int PatternState::Balls() const {
+    int balls = 0;
+    for (const std::uint8_t n : due) balls += n;
+    return balls;
+}
+
+int StateLanes(const JugglingPattern& pattern) {
+    return pattern.timing == Timing::Pairs ? pattern.Hands() : pattern.jugglers;
+}
+
+int SlotBeats(const JugglingPattern& pattern) { return pattern.timing == Timing::Pairs ? 2 : 1; }
+
+std::vector<Step> PeriodSteps(const JugglingPattern& pattern) {
+    std::vector<Step> steps;
+    const int slotBeats = SlotBeats(pattern);
+    for (int b = 0; b < pattern.period && static_cast<std::size_t>(b) < pattern.beats.size(); b += slotBeats) {
+        Step step;
+        for (const Throw& thrown : pattern.beats[static_cast<std::size_t>(b)].throws) {
+            step.tosses.push_back(Toss{thrown.weight, static_cast<std::uint8_t>(LaneOf(pattern, thrown.hand)),
+                                       static_cast<std::uint8_t>(LaneOf(pattern, thrown.catchHand))});
+        }
+        std::sort(step.tosses.begin(), step.tosses.end(), [](const Toss& a, const Toss& b) {
+            return std::tuple(a.fromLane, -a.weight, a.toLane) < std::tuple(b.fromLane, -b.weight, b.toLane);
+        });
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+std::optional<PatternState> StateAfter(const PatternState& state, const Step& step, int slotBeats, int mostPerLane) {
+    if (slotBeats < 1) return std::nullopt;
+    std::vector<int> thrown(state.lanes, 0);
+    for (const Toss& toss : step.tosses) {
+        if (toss.weight == 0) continue;
+        if (toss.weight < 0 || toss.weight % slotBeats != 0 || toss.fromLane >= state.lanes || toss.toLane >= state.lanes)
+            return std::nullopt;
+        ++thrown[toss.fromLane];
+    }
+    for (int lane = 0; lane < state.lanes; ++lane) {
+        if (thrown[static_cast<std::size_t>(lane)] != state.At(0, lane)) return std::nullopt;
+    }
+    PatternState next;
+    next.lanes = state.lanes;
+    next.due.assign(state.due.begin() + std::min<std::size_t>(state.lanes, state.due.size()), state.due.end());
+    for (const Toss& toss : step.tosses) {
+        if (toss.weight == 0) continue;
+        const int slot = toss.weight / slotBeats - 1;
+        AddDue(next, slot, toss.toLane);
+        if (next.At(slot, toss.toLane) > mostPerLane) return std::nullopt;
+    }
+    Trim(next);
+    return next;
+}
+
+PatternState GroundState(int lanes, int balls) {
+    PatternState state;
+    state.lanes = static_cast<std::uint8_t>(std::max(lanes, 1));
+    for (int ball = 0; ball < balls; ++ball) AddDue(state, ball / state.lanes, ball % state.lanes);
+    return state;
+}
+
+namespace {
+
+// The state before the throwing time at beat `at` of the cycle: the landings
+// still to come of the throws made before it, the cycle repeating backwards.
+PatternState StateAtBeat(const JugglingPattern& pattern, int at) {
+    PatternState state;
+    state.lanes = static_cast<std::uint8_t>(StateLanes(pattern));
+    const int cycle = static_cast<int>(pattern.beats.size());
+    if (cycle == 0) return state;
+    const int slotBeats = SlotBeats(pattern);
+    for (int back = 1; back <= pattern.maxWeight; ++back) {
+        const int beat = ((at - back) % cycle + cycle) % cycle;
+        for (const Throw& thrown : pattern.beats[static_cast<std::size_t>(beat)].throws) {
+            const int landing = thrown.weight - back;
+            if (landing < 0) continue;
+            AddDue(state, landing / slotBeats, LaneOf(pattern, thrown.catchHand));
+        }
+    }
+    Trim(state);
+    return state;
+}
+
+}  // namespace
+
+PatternState StateBeforeFirst(const JugglingPattern& pattern) { return StateAtBeat(pattern, 0); }
+
+std::vector<PatternState> StateWalk(const JugglingPattern& pattern) {
+    std::vector<PatternState> walk;
+    const int slotBeats = SlotBeats(pattern);
+    for (int b = 0; b < pattern.period && static_cast<std::size_t>(b) < pattern.beats.size(); b += slotBeats)
+        walk.push_back(StateAtBeat(pattern, b));
+    return walk;
+}
+
+std::string StateText(const PatternState& state) {
+    const int slots = state.Slots();
+    std::string text;
+    if (state.lanes == 1) {
+        if (slots == 0) return "0";
+        for (int slot = 0; slot < slots; ++slot) text += Balls(state.At(slot, 0));
+        return text;
+    }
+    for (int slot = 0; slot < std::max(slots, 1); ++slot) {
+        text += state.lanes == 2 ? "(" : "<";
+        for (int lane = 0; lane < state.lanes; ++lane) {
+            if (lane > 0) text += state.lanes == 2 ? "," : "|";
+            text += Balls(state.At(slot, lane));
+        }
+        text += state.lanes == 2 ? ")" : ">";
+    }
+    return text;
+}
+
+bool StartsFromGround(const JugglingPattern& pattern) {
+    return StateBeforeFirst(pattern) == GroundState(StateLanes(pattern), BallCount(pattern));
+}
+
+bool IsGroundPattern(const JugglingPattern& pattern) {
+    const std::vector<PatternState> walk = StateWalk(pattern);
+    return std::find(walk.begin(), walk.end(), GroundState(StateLanes(pattern), BallCount(pattern))) != walk.end();
+}
+
+std::optional<RepeatedState> FirstRepeatedState(const JugglingPattern& pattern) {
+    const std::vector<PatternState> walk = StateWalk(pattern);
+    for (std::size_t second = 1; second < walk.size(); ++second) {
+        for (std::size_t first = 0; first < second; ++first) {
+            if (walk[first] == walk[second]) return RepeatedState{walk[first], first, second};
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t ShownRotation(const JugglingPattern& pattern) {
+    const std::vector<PatternState> walk = StateWalk(pattern);
+    const std::vector<Step> steps = PeriodSteps(pattern);
+    const int lanes = StateLanes(pattern);
+    const PatternState ground = GroundState(lanes, BallCount(pattern));
+    const bool groundPattern = std::find(walk.begin(), walk.end(), ground) != walk.end();
+    std::optional<std::size_t> best;
+    for (std::size_t first = 0; first < steps.size() && first < walk.size(); ++first) {
+        if (groundPattern && walk[first] != ground) continue;
+        if (!best || CompareRotations(steps, first, *best, lanes) > 0) best = first;
+    }
+    return best.value_or(0);
+}
+
+std::vector<Step> RotatedSteps(const std::vector<Step>& steps, std::size_t first) {
+    std::vector<Step> rotated;
+    rotated.reserve(steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) rotated.push_back(steps[(first + i) % steps.size()]);
+    return rotated;
+}
+
+std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, const PatternState& to, int slotBeats,
+                                                    int highestThrow, int mostPerLane) {
+    if (from == to) return std::vector<Step>{};
+    if (from.Balls() != to.Balls() || from.lanes != to.lanes || highestThrow < 0) return std::nullopt;
+    // breadth first, the steps of each state tried from the lowest: the first
+    // way found to each state is the lowest of the shortest
+    struct Reached {
+        std::vector<std::uint8_t> previous;
+        Step step;
+    };
+    std::map<std::vector<std::uint8_t>, Reached> reached;
+    reached.emplace(from.due, Reached{from.due, Step{}});
+    std::deque<PatternState> queue{from};
+    while (!queue.empty()) {
+        const PatternState state = queue.front();
+        queue.pop_front();
+        for (const Step& step : StepsFrom(state, slotBeats, highestThrow)) {
+            const std::optional<PatternState> next = StateAfter(state, step, slotBeats, mostPerLane);
+            if (!next || reached.contains(next->due)) continue;
+            reached.emplace(next->due, Reached{state.due, step});
+            if (*next == to) {
+                std::vector<Step> steps;
+                for (std::vector<std::uint8_t> at = to.due; at != from.due; at = reached.at(at).previous)
+                    steps.push_back(reached.at(at).step);
+                std::reverse(steps.begin(), steps.end());
+                return steps;
+            }
+            if (reached.size() > kMostSearchedStates) return std::nullopt;
+            queue.push_back(*next);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string StepsText(const std::vector<Step>& steps, int lanes) {
+    std::string text;
+    const auto side = [&](const Step& step, int lane, bool pairs) {
+        std::string part;
+        const auto tosses = LaneTosses(step, lane);
+        const int count = tosses.front().first == 0 ? 0 : static_cast<int>(tosses.size());
+        for (const auto& [weight, crossing] : tosses) {
+            part += WeightCharacter(weight);
+            if (pairs && crossing) part += 'x';
+        }
+        if (count == 0) return std::string("0");
+        return count == 1 ? part : "[" + part + "]";
+    };
+    for (const Step& step : steps) {
+        if (lanes == 1) {
+            text += side(step, 0, false);
+        } else {
+            text += "(" + side(step, 0, true) + "," + side(step, 1, true) + ")";
+        }
+    }
+    return text;
+}
+
+JugglingPattern PatternOfSteps(const std::vector<Step>& steps, int lanes) {
+    JugglingPattern pattern;
+    int textPos = 1;
+    if (lanes == 1) {
+        pattern.period = static_cast<int>(steps.size());
+        const std::size_t cycle = steps.size() % 2 == 0 ? steps.size() : 2 * steps.size();
+        std::vector<int> positions, lengths;
+        for (const Step& step : steps) {
+            const int length = static_cast<int>(StepsText({step}, 1).size());
+            positions.push_back(textPos);
+            lengths.push_back(length);
+            textPos += length;
+        }
+        for (std::size_t b = 0; b < cycle; ++b) {
+            const std::size_t s = b % steps.size();
+            Beat beat;
+            beat.textPos = positions[s];
+            beat.textLength = lengths[s];
+            const auto hand = static_cast<std::uint8_t>(b % 2);
+            for (const Toss& toss : steps[s].tosses) {
+                if (toss.weight == 0) continue;
+                beat.throws.push_back(
+                    Throw{toss.weight, hand, static_cast<std::uint8_t>((b + static_cast<std::size_t>(toss.weight)) % 2)});
+                pattern.maxWeight = std::max(pattern.maxWeight, toss.weight);
+            }
+            pattern.beats.push_back(std::move(beat));
+        }
+        return pattern;
+    }
+    pattern.timing = Timing::Pairs;
+    pattern.period = static_cast<int>(steps.size()) * 2;
+    for (const Step& step : steps) {
+        const int length = static_cast<int>(StepsText({step}, lanes).size());
+        Beat both;
+        both.textPos = textPos;
+        both.textLength = length;
+        for (const Toss& toss : step.tosses) {
+            if (toss.weight == 0) continue;
+            both.throws.push_back(Throw{toss.weight, toss.fromLane, toss.toLane});
+            pattern.maxWeight = std::max(pattern.maxWeight, toss.weight);
+        }
+        Beat between;
+        between.textPos = textPos;
+        between.textLength = length;
+        pattern.beats.push_back(std::move(both));
+        pattern.beats.push_back(std::move(between));
+        textPos += length;
+    }
+    return pattern;
+}
+
+}  // namespace kivo

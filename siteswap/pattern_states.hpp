@@ -1,0 +1,110 @@
+// The states of a juggling pattern: before each throwing time, how many balls
+// are due at each coming throwing time in each lane. One hand after the other
+// a juggler has one lane (the beat says whose turn it is, so the balls due at
+// a beat are the hand's of that beat); in pairs each hand is a lane and the
+// throwing times are every second beat. Ground and excited, prime, the shown
+// rotation and the shortest transitions, for every pattern of the model; the
+// one-hand-after-the-other siteswap of one ball a throw is one case of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "siteswap/juggling_pattern.hpp"
+
+namespace kivo {
+
+// Balls due, `due[slot * lanes + lane]`, slot 0 the throwing time now; no
+// trailing slot of nothing but zeros, so that equal states compare equal.
+struct PatternState {
+    std::uint8_t lanes = 1;
+    std::vector<std::uint8_t> due;
+    bool operator==(const PatternState&) const = default;
+    int Slots() const { return lanes == 0 ? 0 : static_cast<int>(due.size()) / lanes; }
+    int At(int slot, int lane) const;
+    int Balls() const;
+};
+
+// One ball thrown at a throwing time: its weight in beats and the lanes it
+// leaves from and lands in (one hand after the other, both 0).
+struct Toss {
+    int weight = 0;
+    std::uint8_t fromLane = 0;
+    std::uint8_t toLane = 0;
+    bool operator==(const Toss&) const = default;
+};
+
+// What is thrown at one throwing time (in any order; compared and written
+// lane by lane, the higher throws first).
+struct Step {
+    std::vector<Toss> tosses;
+    bool operator==(const Step&) const = default;
+};
+
+// Lanes of a pattern's states, and the beats from one throwing time to the next.
+int StateLanes(const JugglingPattern& pattern);
+int SlotBeats(const JugglingPattern& pattern);
+
+// The steps of one period as written, one per throwing time.
+std::vector<Step> PeriodSteps(const JugglingPattern& pattern);
+
+// The state after the step, or nothing where the step cannot be made from it:
+// each lane throws exactly the balls due in it now (a weight of 0 throws none)
+// and a lane may hold at most `mostPerLane` balls at a time.
+std::optional<PatternState> StateAfter(const PatternState& state, const Step& step, int slotBeats,
+                                       int mostPerLane = 1);
+
+// b balls due as early as they can be, lane after lane (one hand after the
+// other: one a beat, the cascade's; in pairs the left hand first).
+PatternState GroundState(int lanes, int balls);
+
+// The state before the first throwing time of the pattern as written, and
+// before each throwing time of one period, in order.
+PatternState StateBeforeFirst(const JugglingPattern& pattern);
+std::vector<PatternState> StateWalk(const JugglingPattern& pattern);
+
+// One hand after the other, a digit a throwing time (the next one first, 0-9
+// then a-z for more balls at once), trailing 0s left out, "0" for none; in
+// pairs, "(left,right)" a throwing time.
+std::string StateText(const PatternState& state);
+
+bool StartsFromGround(const JugglingPattern& pattern);
+bool IsGroundPattern(const JugglingPattern& pattern);  // some rotation does
+
+// The first state the walk of one period comes back to before the period
+// ends, with the two throwing times (0-based) made from it; nothing for a
+// prime pattern.
+struct RepeatedState {
+    PatternState state;
+    std::size_t firstStep = 0;
+    std::size_t secondStep = 0;
+    bool operator==(const RepeatedState&) const = default;
+};
+std::optional<RepeatedState> FirstRepeatedState(const JugglingPattern& pattern);
+inline bool IsPrime(const JugglingPattern& pattern) { return !FirstRepeatedState(pattern).has_value(); }
+
+// The rotation shown and listed: of the rotations (by whole throwing times)
+// that start from the ground state, the highest; where none does, the highest
+// of all. Steps are ordered lane by lane, weight by weight (higher above),
+// as 423 is above 342. Its first throwing time.
+std::size_t ShownRotation(const JugglingPattern& pattern);
+std::vector<Step> RotatedSteps(const std::vector<Step>& steps, std::size_t first);
+
+// The fewest steps from `from` to `to`, throws 0 to `highestThrow`; of several
+// as short, the lowest (the lowest first step, then the next...). Empty where
+// `from` is `to`; nothing where none lead there (different ball counts, or a
+// state that needs a higher throw).
+std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, const PatternState& to, int slotBeats,
+                                                    int highestThrow, int mostPerLane = 1);
+
+// Steps written in the jugglers' notation: one hand after the other a
+// character a step ([34] for several balls, 0 for none); in pairs "(4,2x)".
+std::string StepsText(const std::vector<Step>& steps, int lanes);
+
+// A pattern of the given steps (as StepsText writes them), one period.
+JugglingPattern PatternOfSteps(const std::vector<Step>& steps, int lanes);
+
+}  // namespace kivo
