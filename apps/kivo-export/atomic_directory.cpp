@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/common/file_paths.hpp"
-#include "hosts/common/temporary_files.hpp"
+#include "hosts/posix/file_paths.hpp"
+#include "hosts/posix/temporary_files.hpp"
 
 namespace kivo::exporter {
 

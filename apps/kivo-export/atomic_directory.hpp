@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "hosts/common/output_target.hpp"
+#include "hosts/posix/output_target.hpp"
 
 namespace kivo::exporter {
 

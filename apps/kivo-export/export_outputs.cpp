@@ -12,10 +12,10 @@
 
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
-#include "hosts/common/exit_handlers.hpp"
-#include "hosts/common/file_paths.hpp"
-#include "hosts/common/temporary_files.hpp"
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/exit_handlers.hpp"
+#include "hosts/posix/file_paths.hpp"
+#include "hosts/posix/temporary_files.hpp"
+#include "hosts/posix/write_all.hpp"
 
 namespace kivo::exporter {
 

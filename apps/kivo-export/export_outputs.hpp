@@ -14,7 +14,7 @@
 
 #include "apps/kivo-export/atomic_directory.hpp"
 #include "gfx/frame_buffer.hpp"
-#include "hosts/common/atomic_file.hpp"
+#include "hosts/posix/atomic_file.hpp"
 
 namespace kivo::exporter {
 

@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 #include "apps/kivo-export/recording.hpp"
-#include "hosts/common/answer_output.hpp"
+#include "hosts/posix/answer_output.hpp"
+#include "hosts/posix/font_file.hpp"
 #include "frontend/menu.hpp"
 #include "apps/kivo-export/export_outputs.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
@@ -150,6 +151,7 @@ int Run(int argc, char** argv) {
     if (options.version) return PrintAnswer("kivo-export", "kivo-export 1.0\n" + LibraryVersions() + '\n', 0, kExitRefused);
 
     RecorderPlatform recorder;
+    recorder.readFile = ReadFontFile;
     Program program(recorder);
     RecordingSetup setup;
     setup.pattern = options.pattern;

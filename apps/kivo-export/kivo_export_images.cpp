@@ -11,9 +11,9 @@
 #include <zlib.h>
 
 #include "gfx/palette.hpp"
-#include "hosts/common/exit_handlers.hpp"
-#include "hosts/common/file_paths.hpp"
-#include "hosts/common/temporary_files.hpp"
+#include "hosts/posix/exit_handlers.hpp"
+#include "hosts/posix/file_paths.hpp"
+#include "hosts/posix/temporary_files.hpp"
 
 namespace kivo::exporter {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "hosts/common/answer_output.hpp"
+#include "hosts/posix/answer_output.hpp"
 #include "pattern/named_patterns.hpp"
 #include "platform/platform.hpp"
 

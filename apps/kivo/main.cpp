@@ -12,7 +12,7 @@
 #include "apps/kivo/notation_check.hpp"
 #include "apps/kivo/scripted_answers.hpp"
 #include "apps/kivo/transition_command.hpp"
-#include "hosts/common/answer_output.hpp"
+#include "hosts/posix/answer_output.hpp"
 #include "frontend/menu.hpp"
 
 namespace {

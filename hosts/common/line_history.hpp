@@ -40,15 +40,8 @@ class PatternHistory {
 public:
     static constexpr std::size_t kMostEntries = 500;
 
-    // Where the history file lives: $XDG_STATE_HOME/kivo/history, or
-    // ~/.local/state/kivo/history where XDG_STATE_HOME is unset, empty or not
-    // an absolute path; none without a home. `env` reads a variable.
-    static std::optional<std::string> DefaultPath(const std::function<const char*(const char*)>& env);
-
-    // A history kept in the file `path` (history_file.cpp); none (nullopt)
-    // keeps it for this run only.
-    explicit PatternHistory(std::optional<std::string> path);
-    // A history kept in `store`; none keeps it for this run only.
+    // A history kept in `store` (a file: hosts/posix/history_file.hpp; the
+    // page's storage); none keeps it for this run only.
     explicit PatternHistory(std::unique_ptr<HistoryStore> store);
 
     // Oldest first: the earlier runs' patterns, then this run's.

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosts/common/font_file.hpp"
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/font_file.hpp"
+#include "hosts/posix/history_file.hpp"
+#include "hosts/posix/write_all.hpp"
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
 #include "hosts/terminal/terminal_display.hpp"
@@ -16,7 +17,7 @@ namespace kivo {
 
 HostPlatform::HostPlatform(HostOptions options) : options_(options) {
     // typed patterns are kept; lines that come from a file or a pipe are not
-    if (console_.InputIsTerminal()) history_.emplace(PatternHistory::DefaultPath(std::getenv));
+    if (console_.InputIsTerminal()) history_.emplace(HistoryFile::At(HistoryFile::DefaultPath(std::getenv)));
 }
 
 void HostPlatform::RememberPattern(const Cp437Text& pattern) {

@@ -13,9 +13,9 @@
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/common/pause_state.hpp"
 #include "platform/platform.hpp"
-#include "hosts/common/retrace_clock.hpp"
+#include "hosts/posix/retrace_clock.hpp"
 #include "hosts/common/line_history.hpp"
-#include "hosts/common/waiter.hpp"
+#include "hosts/posix/waiter.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 
 namespace kivo {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "hosts/common/font_file.hpp"
 
 namespace kivo {
 
@@ -61,7 +60,8 @@ void RecorderPlatform::Present(const FrameBuffer& frame) {
 bool RecorderPlatform::CanObtainBlock(std::size_t) { return true; }
 
 FontReadResult RecorderPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
-    return ReadFontFile(name, dest, size);
+    if (readFile) return readFile(name, dest, size);
+    return FontReadResult{FontReadStatus::NotFound, 0, "the recorder reads no files"};
 }
 
 void RecorderPlatform::ReportError(std::string_view line) { std::cerr << line << '\n'; }

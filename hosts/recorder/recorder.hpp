@@ -67,6 +67,10 @@ public:
     std::function<void(const PresentedFrame&)> onPresent;
     // Called when an audible tone ends.
     std::function<void(const ToneEvent&)> onTone;
+    // How ReadFile reads a file (the font) where the recorder runs on a file
+    // system; without it no file is found, and the driver hands the program
+    // its font itself.
+    std::function<FontReadResult(const char* name, std::uint8_t* dest, std::size_t size)> readFile;
 
     std::vector<ToneEvent> tones;
     std::string console;  // whatever the core wrote to the text console

@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "hosts/common/standard_error.hpp"
+#include "hosts/posix/standard_error.hpp"
 #include "hosts/common/tone_renderer.hpp"
 
 namespace kivo {

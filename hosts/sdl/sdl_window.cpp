@@ -14,7 +14,7 @@
 #include "hosts/sdl/window_icon.hpp"
 #include "hosts/sdl/window_connection.hpp"
 #include "hosts/sdl/window_scaling.hpp"
-#include "hosts/common/exit_handlers.hpp"
+#include "hosts/posix/exit_handlers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/platform.hpp"
 #include "platform/utf8.hpp"

@@ -14,7 +14,7 @@
 
 #include "hosts/common/line_reader.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/write_all.hpp"
 #include "platform/cp437.hpp"
 
 namespace kivo {

@@ -33,7 +33,7 @@
 
 #include "hosts/common/key_buffer.hpp"
 #include "hosts/common/line_reader.hpp"
-#include "hosts/common/waiter.hpp"
+#include "hosts/posix/waiter.hpp"
 #include "hosts/terminal/key_decoder.hpp"
 #include "platform/platform.hpp"
 
@@ -74,7 +74,7 @@ public:
     // With evenWithKeysWaiting it waits for new input whatever the buffer
     // holds (keys that wait there while the animation is paused).
     void WaitInput(KeyBuffer& keys, std::chrono::milliseconds timeout, bool evenWithKeysWaiting = false);
-    // The console's part of a host's one wait (hosts/common/waiter.hpp):
+    // The console's part of a host's one wait (hosts/posix/waiter.hpp):
     // the input, unless it has ended or keys from a file still wait for room
     // in the buffer (they need no look), and the self-pipe of the signals.
     int InputWaitFd() const { return !inputEof_ && decoded_.empty() ? inFd_ : -1; }

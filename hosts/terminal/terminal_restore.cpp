@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "hosts/common/exit_handlers.hpp"
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/exit_handlers.hpp"
+#include "hosts/posix/write_all.hpp"
 
 namespace kivo {
 

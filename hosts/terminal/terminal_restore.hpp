@@ -1,6 +1,6 @@
 // The one record of how to put the terminal back as it was found, and the
 // restore that every way out of the program takes through it: the console's
-// destructor, and, as an entry on the exit-handler list of hosts/common, the
+// destructor, and, as an entry on the exit-handler list of hosts/posix, the
 // ending and fault signals, an exit() that skips the destructors (a library
 // giving up) and a fatal loss (the display connection gone). A stop puts the
 // terminal back for a while; the raw mode and the screen return on continue.

@@ -24,7 +24,22 @@ CASES = [
     ("hosts/common/pause_state.cpp", "hosts/terminal/key_decoder.hpp", False),
     ("hosts/common/pause_state.cpp", "gfx/scene.hpp", True),
     ("hosts/common/pause_state.cpp", "sim/program.hpp", False),
-    ("hosts/sdl/sdl_window.cpp", "hosts/common/exit_handlers.hpp", True),
+    ("hosts/sdl/sdl_window.cpp", "hosts/posix/exit_handlers.hpp", True),
+    ("hosts/sdl/sdl_window.cpp", "hosts/common/tone_renderer.hpp", True),
+    ("hosts/terminal/terminal_console.cpp", "hosts/posix/waiter.hpp", True),
+    ("hosts/desktop/host_platform.cpp", "hosts/posix/history_file.hpp", True),
+    ("hosts/common/line_history.cpp", "hosts/posix/history_file.hpp", False),
+    ("hosts/posix/history_file.cpp", "hosts/common/line_history.hpp", True),
+    ("hosts/posix/history_file.cpp", "platform/platform.hpp", True),
+    ("hosts/posix/waiter.cpp", "hosts/terminal/key_decoder.hpp", False),
+    ("hosts/posix/waiter.cpp", "sim/program.hpp", False),
+    ("hosts/web/web_platform.cpp", "hosts/posix/write_all.hpp", False),
+    ("hosts/web/web_platform.cpp", "hosts/common/line_editor.hpp", True),
+    ("hosts/recorder/recorder.cpp", "hosts/posix/font_file.hpp", False),
+    ("hosts/recorder/recorder.cpp", "hosts/common/key_buffer.hpp", True),
+    ("apps/kivo-web/main.cpp", "hosts/posix/answer_output.hpp", False),
+    ("apps/kivo-web/main.cpp", "hosts/web/web_platform.hpp", True),
+    ("apps/kivo-export/kivo_export.cpp", "hosts/posix/answer_output.hpp", True),
     ("hosts/sdl/sdl_window.cpp", "hosts/terminal/terminal_restore.hpp", False),
     ("hosts/web/web_platform.cpp", "hosts/terminal/line_editor.hpp", False),
     ("hosts/terminal/terminal_console.cpp", "hosts/sdl/sdl_window.hpp", False),
@@ -53,8 +68,8 @@ CASES = [
 def run_case(source: str, header: str) -> subprocess.CompletedProcess:
     with tempfile.TemporaryDirectory() as top:
         root = pathlib.Path(top)
-        for folder in ("frontend", "pattern", "sim", "gfx", "siteswap", "platform", "hosts/common", "hosts/terminal",
-                       "hosts/sdl", "hosts/web", "hosts/desktop", "hosts/recorder"):
+        for folder in ("frontend", "pattern", "sim", "gfx", "siteswap", "platform", "hosts/common", "hosts/posix",
+                       "hosts/terminal", "hosts/sdl", "hosts/web", "hosts/desktop", "hosts/recorder"):
             (root / folder).mkdir(parents=True, exist_ok=True)
         (root / header).parent.mkdir(parents=True, exist_ok=True)
         (root / header).write_text("#pragma once\n", encoding="utf-8")

@@ -35,7 +35,7 @@
 
 #include "gfx/palette.hpp"
 #include "platform/platform.hpp"
-#include "hosts/common/retrace_clock.hpp"
+#include "hosts/posix/retrace_clock.hpp"
 #include "hosts/sdl/sdl_audio.hpp"
 #include "hosts/sdl/sdl_window.hpp"
 #include "hosts/sdl/window_scaling.hpp"

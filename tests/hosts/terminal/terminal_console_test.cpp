@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/standard_error.hpp"
+#include "hosts/posix/standard_error.hpp"
 #include "hosts/terminal/terminal_console.hpp"
 #include "hosts/terminal/terminal_restore.hpp"
 #include "support/console_pipes.hpp"

@@ -1,4 +1,4 @@
-#include "hosts/common/file_paths.hpp"
+#include "hosts/posix/file_paths.hpp"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "hosts/common/temporary_files.hpp"
+#include "hosts/posix/temporary_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/common/exit_handlers.hpp"
-#include "hosts/common/file_paths.hpp"
+#include "hosts/posix/exit_handlers.hpp"
+#include "hosts/posix/file_paths.hpp"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/write_all.hpp"
 
 #include <poll.h>
 #include <unistd.h>

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hosts/common/output_target.hpp"
+#include "hosts/posix/output_target.hpp"
 
 namespace kivo {
 

@@ -12,6 +12,9 @@
 // is no history and is left alone.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/common/line_history.hpp"
@@ -24,6 +27,14 @@ public:
     static constexpr std::size_t kMostBytes = 1 << 20;
 
     explicit HistoryFile(std::string path) : path_(std::move(path)) {}
+
+    // Where the history file lives: $XDG_STATE_HOME/kivo/history, or
+    // ~/.local/state/kivo/history where XDG_STATE_HOME is unset, empty or not
+    // an absolute path; none without a home. `env` reads a variable.
+    static std::optional<std::string> DefaultPath(const std::function<const char*(const char*)>& env);
+    // The store of a PatternHistory kept in the file `path`; none (nullptr,
+    // the history kept for this run only) without a path.
+    static std::unique_ptr<HistoryStore> At(std::optional<std::string> path);
 
     std::optional<std::string> Read() override;
     void Replace(const std::string& text) override;

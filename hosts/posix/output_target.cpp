@@ -1,4 +1,4 @@
-#include "hosts/common/output_target.hpp"
+#include "hosts/posix/output_target.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "hosts/common/file_paths.hpp"
+#include "hosts/posix/file_paths.hpp"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "hosts/common/waiter.hpp"
+#include "hosts/posix/waiter.hpp"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "hosts/common/history_file.hpp"
+#include "hosts/posix/history_file.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "hosts/common/atomic_file.hpp"
-#include "hosts/common/output_target.hpp"
+#include "hosts/posix/atomic_file.hpp"
+#include "hosts/posix/output_target.hpp"
 
 namespace kivo {
 
@@ -75,7 +75,7 @@ void MakeParents(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> PatternHistory::DefaultPath(const std::function<const char*(const char*)>& env) {
+std::optional<std::string> HistoryFile::DefaultPath(const std::function<const char*(const char*)>& env) {
     const char* state = env("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/kivo/history";
     const char* home = env("HOME");
@@ -83,8 +83,10 @@ std::optional<std::string> PatternHistory::DefaultPath(const std::function<const
     return std::nullopt;
 }
 
-PatternHistory::PatternHistory(std::optional<std::string> path)
-    : PatternHistory(path ? std::make_unique<HistoryFile>(std::move(*path)) : nullptr) {}
+std::unique_ptr<HistoryStore> HistoryFile::At(std::optional<std::string> path) {
+    if (!path) return nullptr;
+    return std::make_unique<HistoryFile>(std::move(*path));
+}
 
 std::optional<std::string> HistoryFile::Read() {
     const std::optional<Place> place = Resolve(path_);

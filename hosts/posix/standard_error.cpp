@@ -1,4 +1,4 @@
-#include "hosts/common/standard_error.hpp"
+#include "hosts/posix/standard_error.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "hosts/common/exit_handlers.hpp"
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/exit_handlers.hpp"
+#include "hosts/posix/write_all.hpp"
 
 namespace kivo {
 

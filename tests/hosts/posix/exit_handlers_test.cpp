@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "hosts/common/exit_handlers.hpp"
+#include "hosts/posix/exit_handlers.hpp"
 
 namespace kivo {
 namespace {

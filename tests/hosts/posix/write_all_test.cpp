@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/write_all.hpp"
 
 namespace kivo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "hosts/common/waiter.hpp"
+#include "hosts/posix/waiter.hpp"
 
 namespace kivo {
 namespace {

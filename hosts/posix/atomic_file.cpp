@@ -1,4 +1,4 @@
-#include "hosts/common/atomic_file.hpp"
+#include "hosts/posix/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hosts/common/file_paths.hpp"
-#include "hosts/common/temporary_files.hpp"
+#include "hosts/posix/file_paths.hpp"
+#include "hosts/posix/temporary_files.hpp"
 
 namespace kivo {
 

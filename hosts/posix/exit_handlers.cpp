@@ -1,4 +1,4 @@
-#include "hosts/common/exit_handlers.hpp"
+#include "hosts/posix/exit_handlers.hpp"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "hosts/common/write_all.hpp"
+#include "hosts/posix/write_all.hpp"
 
 namespace kivo {
 

@@ -1,4 +1,4 @@
-#include "hosts/common/answer_output.hpp"
+#include "hosts/posix/answer_output.hpp"
 
 #include <cerrno>
 #include <cstring>

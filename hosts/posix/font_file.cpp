@@ -1,4 +1,4 @@
-#include "hosts/common/font_file.hpp"
+#include "hosts/posix/font_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

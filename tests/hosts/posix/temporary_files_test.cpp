@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/atomic_file.hpp"
-#include "hosts/common/temporary_files.hpp"
+#include "hosts/posix/atomic_file.hpp"
+#include "hosts/posix/temporary_files.hpp"
 
 namespace kivo {
 namespace {
