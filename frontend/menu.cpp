@@ -110,8 +110,14 @@ void MenuLoop(Program& program) {
     for (;;) {
         program.sim.visibleBalls = "0123456789";
         platform.ClearScreen();
-        const auto& help = program.notation == Notation::Standard ? kNotationHelpScreen : kHelpScreen;
-        for (std::string_view line : help) WriteLine(platform, line);
+        switch (program.notation) {
+            case Notation::Own:
+                for (std::string_view line : kHelpScreen) WriteLine(platform, line);
+                break;
+            case Notation::Standard:
+                for (std::string_view line : kNotationHelpScreen) WriteLine(platform, line);
+                break;
+        }
         platform.WriteText("KIVO-Siteswap : ");
         std::optional<Cp437Text> line = platform.ReadLineFor(Question::Pattern);
         if (!line) {

@@ -12,7 +12,7 @@
 
 #include "gfx/glyph_font.hpp"
 #include "pattern/analysis.hpp"
-#include "pattern/jugglers_notation.hpp"
+#include "siteswap/jugglers_notation.hpp"
 #include "sim/frame_loop.hpp"
 #include "sim/program.hpp"
 #include "support/fake_platform.hpp"

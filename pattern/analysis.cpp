@@ -1,6 +1,7 @@
 #include "pattern/analysis.hpp"
 
-#include "pattern/jugglers_notation.hpp"
+#include "pattern/dialog_steps.hpp"
+#include "pattern/notation_dialog.hpp"
 #include "sim/pattern_language.hpp"
 #include "sim/tables.hpp"
 #include "platform/helpers.hpp"
@@ -20,17 +21,8 @@ Cp437Text ReadAnswer(Platform& platform, Question question) {
     return *line;
 }
 
-std::uint8_t WaitKey(Platform& platform, Question question) {
-    std::optional<std::uint8_t> key = platform.GetKeyFor(question);
-    if (!key) ExitProgram(0);
-    return *key;
-}
-
 void Reject(Platform& platform, ScanRejection reason) {
-    WriteLine(platform, reason == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
-    platform.WriteLineEnd();
-    WriteLine(platform, kNewPatternWait);
-    WaitKey(platform, Question::NewPatternKey);
+    ShowRefusal(platform, reason == ScanRejection::InvalidCharacter ? kInvalidCharacter : kNoThrow);
 }
 
 // One numeric prompt, answered on its own line: the question with the current
@@ -155,11 +147,17 @@ double ComputeVScale(double maxHeight) {
 }
 
 bool PreparePattern(Program& program) {
-    if (program.notation == Notation::Standard) return PrepareNotationPattern(program);
+    switch (program.notation) {
+        case Notation::Own: return PrepareOwnPattern(program);
+        case Notation::Standard: return PrepareNotationPattern(program);
+    }
+    return false;
+}
+
+bool PrepareOwnPattern(Program& program) {
     Platform& platform = program.platform;
     SimState& sim = program.sim;
-    sim.presentDivisor = 2;
-    sim.dotsMode = 0;
+    ResetAnimationLook(sim);
 
     const ScanResult scan = ScanPattern(program.pattern);
     if (scan.rejection != ScanRejection::None) {
@@ -174,9 +172,7 @@ bool PreparePattern(Program& program) {
     sim.leftBalls = proposal.split.leftBalls;
     sim.rightBalls = proposal.split.rightBalls;
     LeftHandDialog(platform, sim);
-    platform.WriteText("Balls in right hand : ");
-    WriteNumber(platform, sim.rightBalls);
-    platform.WriteLineEnd();
+    ShowValue(platform, kRightHandLabel, sim.rightBalls);
 
     sim.vScale = ComputeVScale(summary.maxHeight);
 
@@ -187,9 +183,7 @@ bool PreparePattern(Program& program) {
         WriteLine(platform, kWarning);
     }
 
-    platform.WriteLineEnd();
-    platform.WriteText(kStartWait);
-    sim.lastKey = WaitKey(platform, warned ? Question::DisplayKeyAfterWarning : Question::DisplayKey);
+    WaitDisplayKey(platform, sim, warned ? Question::DisplayKeyAfterWarning : Question::DisplayKey);
     return true;
 }
 

@@ -74,8 +74,12 @@ double ComputeVScale(double maxHeight);
 // farewell first, as after an empty pattern.
 struct InputEndedInDialog : ProgramExit {};
 
-// Analyses program.pattern (non-empty), runs the dialogs and waits for the key
-// that starts the display. True when the pattern is accepted.
+// Analyses program.pattern (non-empty) in the language the prompt reads, runs
+// the dialogs and waits for the key that starts the display. True when the
+// pattern is accepted.
 bool PreparePattern(Program& program);
+
+// The same for the program's own language.
+bool PrepareOwnPattern(Program& program);
 
 }  // namespace kivo

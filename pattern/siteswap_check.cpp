@@ -11,27 +11,24 @@ namespace {
 // The first beat at which two throws come down together, with the two
 // earliest throws that do. The pattern repeats from beat 1; an empty beat
 // ("0" or ".") counts as a throw that lands in its own beat, so a ball coming
-// down into it clashes too. A clash, if there is one, shows before beat
-// 2 x period + 10: two throws of one period whose landings fall on the same
-// beat of the period meet at the later landing, at most period + 9.
-std::optional<BeatClash> FirstClash(const std::vector<int>& throws) {
-    const int period = static_cast<int>(throws.size());
-    const int lastBeat = 2 * period + 10;
-    const auto throwAt = [&](int beat) { return throws[static_cast<std::size_t>((beat - 1) % period)]; };
-    for (int landing = 1; landing <= lastBeat; ++landing) {
-        int first = 0;
-        for (int beat = std::max(1, landing - 9); beat <= landing; ++beat) {
-            if (beat + throwAt(beat) != landing) continue;
-            if (first == 0) {
-                first = beat;
-                continue;
-            }
-            if (throwAt(first) == 0) return BeatClash{beat, landing, landing, true};
-            if (throwAt(beat) == 0) return BeatClash{first, landing, landing, true};
-            return BeatClash{first, beat, landing, false};
-        }
+// down into it clashes too: in the model, a hand that catches at a beat more
+// balls than it throws then.
+std::optional<BeatClash> FirstClashOf(const JugglingPattern& pattern) {
+    const std::optional<Clash> clash = FirstClash(pattern);
+    if (!clash) return std::nullopt;
+    const int landing = clash->beat + 1;
+    const int first = clash->fromBeats.front() + 1;
+    if (clash->thrown == 0 && clash->caught == 1) return BeatClash{first, landing, landing, true};
+    return BeatClash{first, clash->fromBeats.at(1) + 1, landing, false};
+}
+
+std::vector<int> BeatWeights(std::string_view pattern) {
+    std::vector<int> weights;
+    for (const char ch : pattern) {
+        if (IsThrowDigit(ch)) weights.push_back(ch - '0');
+        else if (ch == kEmptyBeat) weights.push_back(0);
     }
-    return std::nullopt;
+    return weights;
 }
 
 }  // namespace
@@ -47,12 +44,8 @@ SiteswapCheck CheckSiteswap(std::string_view pattern) {
     check.split = proposal.split;
     check.warning = proposal.warning;
 
-    std::vector<int> throws;
-    for (char ch : pattern) {
-        if (IsThrowDigit(ch)) throws.push_back(ch - '0');
-        else if (ch == kEmptyBeat) throws.push_back(0);
-    }
-    check.beats = static_cast<int>(throws.size());
+    const std::vector<int> weights = BeatWeights(pattern);
+    check.beats = static_cast<int>(weights.size());
     for (char modifier : {'!', 'M', 'O', 'T', 'S', '.', '+'}) {
         if (pattern.find(modifier) != std::string_view::npos) check.modifiers.push_back(modifier);
     }
@@ -60,9 +53,18 @@ SiteswapCheck CheckSiteswap(std::string_view pattern) {
         check.verdict = SiteswapVerdict::CannotJudge;
         return check;
     }
-    check.clash = FirstClash(throws);
+    check.clash = FirstClashOf(PlainSiteswapPattern(weights));
     check.verdict = check.clash ? SiteswapVerdict::Invalid : SiteswapVerdict::Valid;
     return check;
+}
+
+std::optional<JugglingPattern> ReadPlainSiteswap(std::string_view pattern) {
+    for (const char ch : pattern) {
+        if (ch == '+' || !IsPatternCharacter(ch)) return std::nullopt;
+    }
+    const std::vector<int> weights = BeatWeights(pattern);
+    if (weights.empty()) return std::nullopt;
+    return PlainSiteswapPattern(weights);
 }
 
 }  // namespace kivo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pattern/analysis.hpp"
+#include "siteswap/juggling_pattern.hpp"
 
 namespace kivo {
 
@@ -49,5 +50,12 @@ struct SiteswapCheck {
 // holds for them; "+" moves the following throw into the same beat, which the
 // test cannot count.
 SiteswapCheck CheckSiteswap(std::string_view pattern);
+
+// The pattern (already uppercased) read into the juggling-pattern model for
+// the tools: its digits, "." as a throw of 0, the modifiers !, M, O, S, T
+// left out (they do not change when a ball lands), one hand after the other.
+// Nothing for a pattern with "+" (it moves a throw into another's beat), a
+// character outside the prompt's alphabet, or no throw at all.
+std::optional<JugglingPattern> ReadPlainSiteswap(std::string_view pattern);
 
 }  // namespace kivo

@@ -148,11 +148,11 @@ bool IsGroundPattern(std::span<const int> throws) {
     return std::find(walk.begin(), walk.end(), GroundState(SiteswapBalls(throws))) != walk.end();
 }
 
-std::optional<RepeatedState> FirstRepeatedState(std::span<const int> throws) {
+std::optional<RepeatedLandingState> FirstRepeatedState(std::span<const int> throws) {
     const std::vector<LandingState> walk = StateWalk(throws);
     for (std::size_t second = 1; second < walk.size(); ++second) {
         for (std::size_t first = 0; first < second; ++first) {
-            if (walk[first] == walk[second]) return RepeatedState{walk[first], first, second};
+            if (walk[first] == walk[second]) return RepeatedLandingState{walk[first], first, second};
         }
     }
     return std::nullopt;

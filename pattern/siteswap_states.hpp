@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "siteswap/juggling_pattern.hpp"
+
 namespace kivo {
 
-// The highest throw the prompt's digits write.
-inline constexpr int kHighestDigitThrow = 9;
 
 // When the balls in the air come down: bit k is set when a ball lands k beats
 // after the next throw's beat (bit 0: the ball the next throw throws).
@@ -73,13 +73,13 @@ bool IsGroundPattern(std::span<const int> throws);
 // The first state the walk of one period comes back to before the period
 // ends, with the two throws (0-based) made from it; nothing for a prime
 // pattern, whose walk visits no state twice.
-struct RepeatedState {
+struct RepeatedLandingState {
     LandingState state = 0;
     std::size_t firstThrow = 0;
     std::size_t secondThrow = 0;
-    bool operator==(const RepeatedState&) const = default;
+    bool operator==(const RepeatedLandingState&) const = default;
 };
-std::optional<RepeatedState> FirstRepeatedState(std::span<const int> throws);
+std::optional<RepeatedLandingState> FirstRepeatedState(std::span<const int> throws);
 
 inline bool IsPrime(std::span<const int> throws) { return !FirstRepeatedState(throws).has_value(); }
 

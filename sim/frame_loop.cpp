@@ -60,8 +60,10 @@ void StartAnimation(Program& program) {
     PlaceBalls(program);
     program.frameBuffer = std::make_unique<FrameBuffer>();  // obtained cleared
     program.platform.EnterGraphicsMode();
-    if (program.notation == Notation::Standard) StartNotationPlay(program);
-    else PreRoll(program);
+    switch (program.notation) {
+        case Notation::Own: PreRoll(program); break;
+        case Notation::Standard: StartNotationPlay(program); break;
+    }
 }
 
 bool RunFrame(Program& program) {
@@ -70,8 +72,10 @@ bool RunFrame(Program& program) {
     FrameBuffer& frame = *program.frameBuffer;
     const GlyphFont& font = *program.glyphFont;
 
-    if (program.notation == Notation::Standard) NotationBeatStep(program);
-    else BeatStep(program);
+    switch (program.notation) {
+        case Notation::Own: BeatStep(program); break;
+        case Notation::Standard: NotationBeatStep(program); break;
+    }
 
     // the ticker's window is found once for the picture and the host
     const TickerWindow ticker = TickerWindowOf(program.pattern, sim.pos, sim.len);

@@ -42,11 +42,7 @@ void LaunchThrow(Program& program) {
     const bool inward = sim.reverse == 1 || tennis;
     ball.vy = ThrowHeightTable[static_cast<std::size_t>(w)];
     if (ball.vy == 1) ball.vy = 0.6;  // the "1" is a low pass
-    if (BallVisible(sim.visibleBalls, chosen) && sim.soundOn == 1) {
-        program.platform.StartTone(static_cast<std::uint16_t>(RoundHalfAway(ball.vy) * 200));
-        program.platform.PauseMs(10);
-        program.platform.StopTone();
-    }
+    SoundThrow(program, chosen, ball.vy);
     ball.vx = ThrowDriftTable[static_cast<std::size_t>(w)] * 0.6;
     if (tennis) ball.vx = ball.vx * 1.3;
     if (sim.modifierSet.Contains('M') || sim.modifierSet.Contains('O')) ball.vx = 0;
@@ -57,6 +53,14 @@ void LaunchThrow(Program& program) {
     if (sim.hand == 1) ball.vx = -ball.vx;
     ball.y = -1;
     ball.inFlight = 1;
+}
+
+void SoundThrow(Program& program, int ball, double height) {
+    const SimState& sim = program.sim;
+    if (!BallVisible(sim.visibleBalls, ball) || sim.soundOn != 1) return;
+    program.platform.StartTone(static_cast<std::uint16_t>(std::clamp(RoundHalfAway(height) * 200, 0, 65535)));
+    program.platform.PauseMs(10);
+    program.platform.StopTone();
 }
 
 }  // namespace kivo

@@ -17,4 +17,8 @@ void PlaceBalls(Program& program);
 // Throws the first free ball on the throwing hand's side with the digit at pos.
 void LaunchThrow(Program& program);
 
+// The throw's tone, in both languages: a visible ball with the sound on sounds
+// 200 Hz for every unit of its height factor (rounded), for 10 ms.
+void SoundThrow(Program& program, int ball, double height);
+
 }  // namespace kivo

@@ -76,17 +76,13 @@ int TakeBall(const Program& program, std::uint8_t hand) {
     return 0;
 }
 
-void LaunchBall(Program& program, int i, const NotationThrow& thrown) {
+void LaunchBall(Program& program, int i, const Throw& thrown) {
     SimState& sim = program.sim;
     Ball& ball = program.balls[i];
     const int beatFrames = BeatFrames(sim);
     const int frames = FlightFrames(thrown.weight, beatFrames);
     const double height = NotationThrowHeight(thrown.weight, beatFrames);
-    if (BallVisible(sim.visibleBalls, i) && sim.soundOn == 1) {
-        program.platform.StartTone(static_cast<std::uint16_t>(std::clamp(RoundHalfAway(height) * 200, 0, 65535)));
-        program.platform.PauseMs(10);
-        program.platform.StopTone();
-    }
+    SoundThrow(program, i, height);
     const double side = thrown.catchHand == 0 ? -1 : 1;
     const double landingX = side * (thrown.catchHand != thrown.hand ? kCrossingLanding : kSelfLanding);
     ball.vy = height * 0.2;
@@ -96,28 +92,6 @@ void LaunchBall(Program& program, int i, const NotationThrow& thrown) {
 }
 
 }  // namespace
-
-NotationStart StartingBalls(const NotationPlan& plan) {
-    NotationStart start;
-    if (plan.beats.empty()) return start;
-    // balls caught and not yet thrown again, by the beat and hand they are due at
-    std::map<std::pair<std::int64_t, std::uint8_t>, int> due;
-    int fresh[2] = {0, 0};
-    // from the beat of the highest throw on, every throw finds a ball it caught
-    const std::int64_t lastBeat = static_cast<std::int64_t>(plan.beats.size()) + plan.maxWeight;
-    for (std::int64_t beat = 0; beat <= lastBeat; ++beat) {
-        const NotationBeat& now = plan.beats[static_cast<std::size_t>(beat) % plan.beats.size()];
-        for (const NotationThrow& thrown : now.throws) {
-            int& caught = due[{beat, thrown.hand}];
-            if (caught > 0) --caught;
-            else ++fresh[thrown.hand];
-            ++due[{beat + thrown.weight, thrown.catchHand}];
-        }
-    }
-    start.ballCount = fresh[0] + fresh[1];
-    start.leftBalls = fresh[0];
-    return start;
-}
 
 int BeatFrames(const SimState& sim) { return static_cast<int>(std::floor(BeatThreshold(sim))) + 1; }
 
@@ -142,7 +116,7 @@ void StartNotationPlay(Program& program) {
     sim.modifierSet.Clear();
     // before the first beat the ticker lowers the cycle's last, as played last
     sim.pos = 1;
-    if (sim.len > 0 && !play.plan.beats.empty()) sim.pos = play.plan.beats.back().textPos % sim.len + 1;
+    if (sim.len > 0 && !play.pattern.beats.empty()) sim.pos = play.pattern.beats.back().textPos % sim.len + 1;
 }
 
 void NotationBeatStep(Program& program) {
@@ -151,11 +125,11 @@ void NotationBeatStep(Program& program) {
     ++sim.tick;
     if (!(sim.tick > BeatThreshold(sim))) return;
     sim.tick = 0;
-    if (play.plan.beats.empty()) return;
+    if (play.pattern.beats.empty()) return;
 
-    const NotationBeat& beat = play.plan.beats[static_cast<std::size_t>(play.beat % static_cast<std::int64_t>(
-                                                                            play.plan.beats.size()))];
-    for (const NotationThrow& thrown : beat.throws) {
+    const Beat& beat = play.pattern.beats[static_cast<std::size_t>(play.beat % static_cast<std::int64_t>(
+                                                                        play.pattern.beats.size()))];
+    for (const Throw& thrown : beat.throws) {
         const int i = TakeBall(program, thrown.hand);
         if (i == 0) continue;  // a valid pattern always has one
         LaunchBall(program, i, thrown);

@@ -9,8 +9,9 @@
 #include "gfx/frame_buffer.hpp"
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"
+#include "platform/notation.hpp"
 #include "platform/platform.hpp"
-#include "sim/notation_play.hpp"
+#include "sim/notation_state.hpp"
 #include "sim/sim_state.hpp"
 
 namespace kivo {
@@ -25,7 +26,7 @@ struct Program {
     std::unique_ptr<GlyphFont> glyphFont;   // held from start-up to the end
     std::unique_ptr<FrameBuffer> frameBuffer;  // held while an animation runs
     Notation notation = Notation::Own;      // the language the prompt reads
-    NotationPlay notationPlay;              // the jugglers' notation's schedule
+    NotationPlay notationPlay;              // the jugglers' notation's pattern and its play
 };
 
 // The character of Pattern at the 1-based position; 0 outside 1..len.

@@ -14,6 +14,10 @@ namespace kivo {
 
 inline constexpr int kHandsPerJuggler = 2;
 
+// The highest throw a digit writes, and the highest a letter writes (z).
+inline constexpr int kHighestDigitThrow = 9;
+inline constexpr int kHighestLetterThrow = 35;
+
 // One ball thrown: beats until it is thrown again, the hand that throws it and
 // the hand that catches it.
 struct Throw {

@@ -2,10 +2,13 @@
 
 #include "apps/kivo/scripted_answers.hpp"
 #include "frontend/menu.hpp"
+#include "pattern/dialog_steps.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
 #include "pattern/siteswap_check.hpp"
-#include "pattern/siteswap_states.hpp"
+#include "siteswap/pattern_states.hpp"
+
+#include <algorithm>
 
 namespace kivo {
 
@@ -20,48 +23,76 @@ std::string Number(int value) { return std::to_string(value); }
 
 }  // namespace
 
+int TransitionHeight(Notation notation, int highestInPatterns) {
+    switch (notation) {
+        case Notation::Own: return kHighestDigitThrow;
+        case Notation::Standard: return std::clamp(highestInPatterns, kHighestDigitThrow, kHighestLetterThrow);
+    }
+    return kHighestDigitThrow;
+}
+
+int MostPerLane(const JugglingPattern& pattern) {
+    int most = 1;
+    for (const Step& step : PeriodSteps(pattern)) {
+        for (int lane = 0; lane < StateLanes(pattern); ++lane) {
+            const auto count = std::count_if(step.tosses.begin(), step.tosses.end(), [&](const Toss& toss) {
+                return toss.fromLane == lane && toss.weight > 0;
+            });
+            most = std::max(most, static_cast<int>(count));
+        }
+    }
+    return most;
+}
+
 // The state lines of a valid pattern: where its first throw is made from,
 // whether that is the ground state, and whether its walk is prime.
-void AppendStateLines(std::string& out, const std::vector<int>& throws) {
-    const int balls = SiteswapBalls(throws);
-    const LandingState ground = GroundState(balls);
-    const LandingState first = StateBeforeFirstThrow(throws);
+void AppendStateLines(std::string& out, const JugglingPattern& pattern, int highestThrow) {
+    const int balls = BallCount(pattern);
+    const int lanes = StateLanes(pattern);
+    const bool pairs = pattern.timing == Timing::Pairs;
+    const PatternState ground = GroundState(lanes, balls);
+    const PatternState first = StateBeforeFirst(pattern);
     const std::string groundText = StateText(ground);
+    const std::string ballsText = Number(balls) + (balls == 1 ? " ball" : " balls");
     Line(out, "State : " + StateText(first));
     if (first == ground) {
-        Line(out, "Ground state: it starts from the ground state " + groundText + ", the cascade's of " +
-                      Number(balls) + (balls == 1 ? " ball." : " balls."));
+        Line(out, "Ground state: it starts from the ground state " + groundText +
+                      (pairs ? ", that of " + ballsText + " thrown in pairs." : ", the cascade's of " + ballsText + "."));
     } else {
-        if (IsGroundPattern(throws)) {
+        if (IsGroundPattern(pattern)) {
             Line(out, "Excited state: it does not start from the ground state " + groundText + "; its rotation " +
-                          ThrowText(Rotated(throws, ListedRotation(throws))) + " does.");
+                          StepsText(RotatedSteps(PeriodSteps(pattern), ShownRotation(pattern)), lanes) + " does.");
         } else {
             Line(out, "Excited state: no rotation of it starts from the ground state " + groundText + ".");
         }
-        // a siteswap of b balls and throws to 9 has states of b balls within 9
-        // beats, all reached from each other by throws to 9
-        const std::vector<int> into = ShortestTransition(ground, first).value_or(std::vector<int>{});
-        const std::vector<int> back = ShortestTransition(first, ground).value_or(std::vector<int>{});
-        Line(out, "From the ground state into it : " + ThrowText(into));
-        Line(out, "From it back to the ground state : " + ThrowText(back));
+        // the states of b balls within the highest throw are all reached from
+        // each other by throws that high; a search too large finds none
+        const int most = MostPerLane(pattern);
+        const auto into = ShortestTransition(ground, first, SlotBeats(pattern), highestThrow, most);
+        const auto back = ShortestTransition(first, ground, SlotBeats(pattern), highestThrow, most);
+        const auto text = [&](const std::optional<std::vector<Step>>& steps) {
+            return steps ? StepsText(*steps, lanes) : std::string("not found within throws to ") + WeightCharacter(highestThrow);
+        };
+        Line(out, "From the ground state into it : " + text(into));
+        Line(out, "From it back to the ground state : " + text(back));
     }
-    if (const std::optional<RepeatedState> repeat = FirstRepeatedState(throws)) {
-        Line(out, "Not prime: it passes the state " + StateText(repeat->state) + " twice, before throws " +
-                      Number(static_cast<int>(repeat->firstThrow) + 1) + " and " +
-                      Number(static_cast<int>(repeat->secondThrow) + 1) + ".");
+    if (const std::optional<RepeatedState> repeat = FirstRepeatedState(pattern)) {
+        Line(out, "Not prime: it passes the state " + StateText(repeat->state) + " twice, before " +
+                      (pairs ? "pairs " : "throws ") + Number(static_cast<int>(repeat->firstStep) + 1) + " and " +
+                      Number(static_cast<int>(repeat->secondStep) + 1) + ".");
     } else {
         Line(out, "Prime: it passes no state twice.");
     }
 }
 
-
-std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why) {
+std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why,
+                                            std::string_view which) {
     // the check judges the pattern given, not what is left of it: a pattern
     // longer than the prompt's line, or with characters that typing leaves
     // out (control codes, characters without a CP437 byte), is refused
     const std::size_t given = Utf8Characters(pattern);
     if (given > kLongestLine) {
-        why = "kivo: " + std::string(command) + ": PATTERN has " + std::to_string(given) +
+        why = "kivo: " + std::string(command) + ": " + std::string(which) + " has " + std::to_string(given) +
               " characters, more than the " + std::to_string(kLongestLine) + " the prompt takes";
         return std::nullopt;
     }
@@ -90,7 +121,7 @@ int RunCheck(std::string_view pattern, std::string& out) {
     Line(out, "Pattern : " + Cp437ToUtf8(typed));
     Line(out, "Number of balls : " + Number(check.ballCount));
     Line(out, "Balls in left hand : " + Number(check.split.leftBalls));
-    Line(out, "Balls in right hand : " + Number(check.split.rightBalls));
+    Line(out, std::string(kRightHandLabel) + " : " + Number(check.split.rightBalls));
     if (check.warning) Line(out, kWarning);
     Line(out, "Beats in one period : " + Number(check.beats));
 
@@ -117,7 +148,7 @@ int RunCheck(std::string_view pattern, std::string& out) {
     switch (check.verdict) {
         case SiteswapVerdict::Valid:
             Line(out, "Valid: the throws of one period land in distinct beats.");
-            AppendStateLines(out, PlainThrows(typed).value_or(std::vector<int>{}));
+            AppendStateLines(out, ReadPlainSiteswap(typed).value_or(JugglingPattern{}), kHighestDigitThrow);
             return kCheckValid;
         case SiteswapVerdict::CannotJudge:
             Line(out, "Not judged: whether the throws land in distinct beats is not known.");

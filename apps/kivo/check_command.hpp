@@ -1,6 +1,9 @@
 // kivo --check PATTERN: the pattern check printed as plain text.
 #pragma once
 
+#include "platform/notation.hpp"
+#include "siteswap/juggling_pattern.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +21,22 @@ inline constexpr int kCheckRefused = 2;   // the prompt would refuse the pattern
 // The pattern (UTF-8) as the check takes it: as if typed at the prompt and
 // uppercased, refused (with the line that says why in `why`) where the prompt
 // would refuse it or where typing would leave part of it out. `command` names
-// the option in the line about a pattern too long.
-std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why);
+// the option and `which` the operand in the line about a pattern too long.
+std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::string_view command, std::string& why,
+                                            std::string_view which = "PATTERN");
 
-// The state lines of a valid siteswap of throws 0 to 9 (one after the other,
-// one ball a throw): where its first throw is made from, ground or excited,
-// and whether it is prime.
-void AppendStateLines(std::string& out, const std::vector<int>& throws);
+// The state lines of a valid pattern: where its first throw is made from,
+// ground or excited (and then the fewest throws in from the ground state and
+// back out, throws to `highestThrow`), and whether it is prime.
+void AppendStateLines(std::string& out, const JugglingPattern& pattern, int highestThrow);
+
+// The highest throw that the tools' transitions use for patterns of the
+// language: the digits' 9, or in the jugglers' notation the patterns' own
+// highest throw where that is higher.
+int TransitionHeight(Notation notation, int highestInPatterns);
+
+// The most balls a hand of the pattern holds at one throwing time.
+int MostPerLane(const JugglingPattern& pattern);
 
 // Checks the pattern (UTF-8, taken as if typed at the prompt) and appends
 // the report to `out`; the exit code.

@@ -171,7 +171,9 @@ bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& oper
     const std::size_t wanted = options.generate ? 3 : options.transition ? 2 : 0;
     if (operands.size() != wanted) {
         error = options.generate ? "--generate needs BALLS MAXTHROW PERIOD"
-                : options.transition ? "--transition needs FROM and TO"
+                : options.transition ? (operands.size() < 2 ? "--transition needs FROM and TO"
+                                                            : "--transition takes two patterns, FROM and TO, not " +
+                                                                  std::to_string(operands.size()))
                                      : "--list takes no PATTERN";
         return false;
     }

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     if (options.generate) return kivo::RunGenerate(options.words, options.filters, stdout, stderr);
     if (options.transition) {
         std::string report, trouble;
-        const int code = kivo::RunTransition(options.words[0], options.words[1], options.joined, report, trouble);
+        const int code =
+            kivo::RunTransition(options.words[0], options.words[1], options.joined, report, trouble, options.notation);
         if (!trouble.empty()) kivo::PrintAll(stderr, trouble);
         return kivo::PrintAnswer("kivo", report, code, 1);
     }

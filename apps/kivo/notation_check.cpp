@@ -4,7 +4,8 @@
 
 #include "apps/kivo/check_command.hpp"
 #include "pattern/analysis.hpp"
-#include "pattern/jugglers_notation.hpp"
+#include "pattern/dialog_steps.hpp"
+#include "siteswap/jugglers_notation.hpp"
 #include "platform/utf8.hpp"
 
 namespace kivo {
@@ -33,18 +34,16 @@ int RunNotationCheck(std::string_view pattern, std::string& out) {
     }
     Line(out, "Pattern : " + reading.shown);
     if (reading.verdict == NotationVerdict::Invalid) {
-        Line(out, "Beats in one period : " + std::to_string(reading.beats));
+        Line(out, "Beats in one period : " + std::to_string(reading.pattern.period));
         Line(out, reading.message);
         return kCheckInvalid;
     }
     Line(out, std::string(kBallCountQuestion) + " : " + std::to_string(reading.ballCount));
     Line(out, std::string(kLeftHandQuestion) + " : " + std::to_string(reading.leftBalls));
-    Line(out, "Balls in right hand : " + std::to_string(reading.ballCount - reading.leftBalls));
-    Line(out, "Beats in one period : " + std::to_string(reading.beats));
+    Line(out, std::string(kRightHandLabel) + " : " + std::to_string(reading.ballCount - reading.leftBalls));
+    Line(out, "Beats in one period : " + std::to_string(reading.pattern.period));
     Line(out, "Valid: at every beat each hand catches as many balls as it throws.");
-    // one hand after the other, a ball a throw, it is a siteswap of the program's own too
-    const std::vector<int>& throws = reading.plainThrows;
-    if (!throws.empty() && *std::max_element(throws.begin(), throws.end()) <= 9) AppendStateLines(out, throws);
+    AppendStateLines(out, reading.pattern, TransitionHeight(Notation::Standard, reading.pattern.maxWeight));
     return kCheckValid;
 }
 

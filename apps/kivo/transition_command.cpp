@@ -1,13 +1,16 @@
 #include "apps/kivo/transition_command.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "apps/kivo/check_command.hpp"
-#include "platform/platform.hpp"
-#include "platform/cp437.hpp"
 #include "pattern/siteswap_check.hpp"
-#include "pattern/siteswap_states.hpp"
+#include "platform/cp437.hpp"
+#include "platform/platform.hpp"
+#include "platform/utf8.hpp"
+#include "siteswap/jugglers_notation.hpp"
+#include "siteswap/pattern_states.hpp"
 
 namespace kivo {
 
@@ -15,14 +18,16 @@ namespace {
 
 struct ReadPattern {
     std::string written;  // as typed, for the messages
-    std::vector<int> throws;
+    JugglingPattern pattern;
 };
 
-// FROM or TO as --check reads it; nothing, with the line in `err`, where it
-// is refused or cannot be judged or is no siteswap.
-std::optional<ReadPattern> Read(std::string_view given, std::string_view which, std::string& err) {
+std::string BallsText(int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
+
+// FROM or TO as --check reads it in the program's own language; nothing, with
+// the line in `err`, where it is refused or cannot be judged or is no siteswap.
+std::optional<ReadPattern> ReadOwn(std::string_view given, std::string_view which, std::string& err) {
     std::string why;
-    const std::optional<Cp437Text> typed = ReadCheckedPattern(given, "--transition", why);
+    const std::optional<Cp437Text> typed = ReadCheckedPattern(given, "--transition", why, which);
     const std::string prefix = "kivo: --transition: " + std::string(which) + " ";
     if (!typed) {
         err += why.rfind("kivo: ", 0) == 0 ? why + "\n" : prefix + "'" + std::string(given) + "': " + why + "\n";
@@ -38,42 +43,116 @@ std::optional<ReadPattern> Read(std::string_view given, std::string_view which, 
         err += prefix + written + " is not a valid siteswap (kivo --check " + written + " says where)\n";
         return std::nullopt;
     }
-    return ReadPattern{written, PlainThrows(*typed).value_or(std::vector<int>{})};
+    return ReadPattern{written, ReadPlainSiteswap(*typed).value_or(JugglingPattern{})};
 }
 
-std::string Throws(const std::vector<int>& throws) { return throws.empty() ? "none" : ThrowText(throws); }
+// FROM or TO in the jugglers' notation.
+std::optional<ReadPattern> ReadStandard(std::string_view given, std::string_view which, std::string& err) {
+    const std::string prefix = "kivo: --transition: " + std::string(which) + " ";
+    const std::size_t characters = Utf8Characters(given);
+    if (characters > kLongestLine) {
+        err += prefix + "has " + std::to_string(characters) + " characters, more than the " +
+               std::to_string(kLongestLine) + " the prompt takes\n";
+        return std::nullopt;
+    }
+    const NotationReading reading = ReadNotation(given);
+    if (reading.verdict == NotationVerdict::Invalid) {
+        err += prefix + reading.shown + " is not valid (kivo --notation standard --check '" + reading.shown +
+               "' says where)\n";
+        return std::nullopt;
+    }
+    if (reading.verdict != NotationVerdict::Valid) {
+        std::string message = reading.message;
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        err += prefix + "'" + std::string(given) + "': " + message + "\n";
+        return std::nullopt;
+    }
+    return ReadPattern{reading.shown, reading.pattern};
+}
+
+std::string KindText(const JugglingPattern& pattern) {
+    return pattern.timing == Timing::Pairs ? "is thrown in pairs" : "throws one hand after the other";
+}
+
+// The text of one period of a pattern, as the tools write it.
+std::string PeriodText(const JugglingPattern& pattern) { return StepsText(PeriodSteps(pattern), StateLanes(pattern)); }
 
 }  // namespace
 
-int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, std::string& out, std::string& err) {
-    const std::optional<ReadPattern> a = Read(from, "FROM", err);
-    const std::optional<ReadPattern> b = a ? Read(to, "TO", err) : std::nullopt;
+int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, std::string& out, std::string& err,
+                  Notation notation) {
+    const auto read = [&](std::string_view given, std::string_view which) {
+        switch (notation) {
+            case Notation::Own: return ReadOwn(given, which, err);
+            case Notation::Standard: return ReadStandard(given, which, err);
+        }
+        return std::optional<ReadPattern>{};
+    };
+    const std::optional<ReadPattern> a = read(from, "FROM");
+    const std::optional<ReadPattern> b = a ? read(to, "TO") : std::nullopt;
     if (!a || !b) return kTransitionRefused;
-    const int balls = SiteswapBalls(a->throws);
-    if (SiteswapBalls(b->throws) != balls) {
-        err += "kivo: --transition: " + a->written + " has " + std::to_string(balls) + " balls and " + b->written +
-               " " + std::to_string(SiteswapBalls(b->throws)) + ": a transition keeps the number of balls\n";
+    if (a->pattern.timing != b->pattern.timing) {
+        err += "kivo: --transition: " + a->written + " " + KindText(a->pattern) + " and " + b->written + " " +
+               KindText(b->pattern) + ": a transition joins patterns of one kind\n";
         return kTransitionRefused;
     }
-    const LandingState start = StateBeforeFirstThrow(a->throws);
-    const LandingState end = StateBeforeFirstThrow(b->throws);
-    // both states hold the same balls within 9 beats: throws to 9 always join them
-    const std::vector<int> there = ShortestTransition(start, end).value_or(std::vector<int>{});
-    const std::vector<int> back = ShortestTransition(end, start).value_or(std::vector<int>{});
+    const int balls = BallCount(a->pattern);
+    if (BallCount(b->pattern) != balls) {
+        err += "kivo: --transition: " + a->written + " has " + BallsText(balls) + " and " + b->written + " has " +
+               BallsText(BallCount(b->pattern)) + ": a transition keeps the number of balls\n";
+        return kTransitionRefused;
+    }
+    const int lanes = StateLanes(a->pattern);
+    const int slotBeats = SlotBeats(a->pattern);
+    const int highest = TransitionHeight(notation, std::max(a->pattern.maxWeight, b->pattern.maxWeight));
+    const int most = std::max(MostPerLane(a->pattern), MostPerLane(b->pattern));
+    const PatternState start = StateBeforeFirst(a->pattern);
+    const PatternState end = StateBeforeFirst(b->pattern);
+    // both states hold the same balls within the highest throw: throws that
+    // high join them (a search too large for the memory finds none)
+    const std::optional<std::vector<Step>> there = ShortestTransition(start, end, slotBeats, highest, most);
+    const std::optional<std::vector<Step>> back = ShortestTransition(end, start, slotBeats, highest, most);
+    if (!there || !back) {
+        err += "kivo: --transition: no transition found between " + a->written + " and " + b->written +
+               " within throws to " + WeightCharacter(highest) + "\n";
+        return kTransitionRefused;
+    }
 
-    std::vector<int> joined;
-    for (const std::vector<int>* part : {&a->throws, &a->throws, &there, &b->throws, &b->throws, &back}) {
+    const std::vector<Step> fromSteps = PeriodSteps(a->pattern);
+    const std::vector<Step> toSteps = PeriodSteps(b->pattern);
+    std::vector<Step> joined;
+    for (const std::vector<Step>* part : {&fromSteps, &fromSteps, &*there, &toSteps, &toSteps, &*back}) {
         joined.insert(joined.end(), part->begin(), part->end());
     }
-    const std::string fromText = ThrowText(a->throws);
-    const std::string toText = ThrowText(b->throws);
-    std::string report = "From " + fromText + " to " + toText + " : " + Throws(there) + "\n" + "From " + toText +
-                         " to " + fromText + " : " + Throws(back) + "\n";
-    if (joined.size() > kLongestLine) {
-        const std::string tooLong = "the joined pattern has " + std::to_string(joined.size()) +
-                                    " throws, more than the " + std::to_string(kLongestLine) +
-                                    " the prompt takes: juggle " + fromText + ", the throws to " + toText + ", " +
-                                    toText + " and the throws back in turn";
+    // the own language's patterns as their throws (without the modifiers), the
+    // jugglers' notation's as written
+    std::string fromText = a->written, toText = b->written;
+    switch (notation) {
+        case Notation::Own:
+            fromText = PeriodText(a->pattern);
+            toText = PeriodText(b->pattern);
+            break;
+        case Notation::Standard:
+            break;
+    }
+    // where no throws are needed, say why: the two start from one state
+    const std::string same = start == GroundState(lanes, balls) ? "the ground state " + StateText(start)
+                                                                 : "the state " + StateText(start);
+    const auto way = [&](const std::vector<Step>& steps) {
+        return steps.empty() ? "none needed, both start from " + same : StepsText(steps, lanes);
+    };
+    std::string report = "From " + fromText + " to " + toText + " : " + way(*there) + "\n" + "From " + toText +
+                         " to " + fromText + " : " + way(*back) + "\n";
+    const std::string joinedText = StepsText(joined, lanes);
+    // the own language counts throws, the jugglers' notation the characters written
+    const std::size_t size = notation == Notation::Own ? joined.size() : joinedText.size();
+    if (size > kLongestLine) {
+        const std::string turn = there->empty() ? "juggle " + fromText + " and " + toText + " in turn"
+                                                : "juggle " + fromText + ", the throws to " + toText + ", " + toText +
+                                                      " and the throws back in turn";
+        const std::string tooLong = "the joined pattern has " + std::to_string(size) +
+                                    (notation == Notation::Own ? " throws" : " characters") + ", more than the " +
+                                    std::to_string(kLongestLine) + " the prompt takes: " + turn;
         if (joinedOnly) {
             err += "kivo: --transition: " + tooLong + "\n" + report;
             return kTransitionTooLong;
@@ -82,10 +161,10 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
         return kTransitionDone;
     }
     if (joinedOnly) {
-        out += ThrowText(joined) + "\n";
+        out += joinedText + "\n";
         return kTransitionDone;
     }
-    out += report + "Joined : " + ThrowText(joined) + "\n";
+    out += report + "Joined : " + joinedText + "\n";
     return kTransitionDone;
 }
 

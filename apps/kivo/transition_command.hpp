@@ -2,6 +2,8 @@
 // and back, and one pattern that juggles the whole round.
 #pragma once
 
+#include "platform/notation.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,9 @@ inline constexpr int kTransitionRefused = 2;  // FROM or TO is no siteswap, or t
 
 // The report on `out` and what went wrong on `err`; the exit code. With
 // `joinedOnly`, `out` holds only the joined pattern and its line end.
-int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, std::string& out, std::string& err);
+// FROM and TO are read in the language given: both must be of one kind (one
+// hand after the other, or pairs) and have the same balls.
+int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, std::string& out, std::string& err,
+                  Notation notation = Notation::Own);
 
 }  // namespace kivo

@@ -59,11 +59,11 @@ TEST(SiteswapStates, WalkAndTheStatePassedTwice) {
     // 4413: 111 -4-> 1101 -4-> 1011 -1-> 111 -3-> 111
     // (bit 0 is the next beat: 1101 is 0b1011)
     EXPECT_EQ(StateWalk(Throws("4413")), (std::vector<LandingState>{0b111, 0b1011, 0b1101, 0b111}));
-    EXPECT_EQ(FirstRepeatedState(Throws("4413")), (RepeatedState{0b111, 0, 3}));
+    EXPECT_EQ(FirstRepeatedState(Throws("4413")), (RepeatedLandingState{0b111, 0, 3}));
     EXPECT_EQ(FirstRepeatedState(Throws("633")), std::nullopt);
     // 52512: 111 -5-> 11001 -2-> 1101 -5-> 10101 -1-> 1101
-    EXPECT_EQ(FirstRepeatedState(Throws("52512")), (RepeatedState{0b1011, 2, 4}));
-    const std::optional<RepeatedState> twice = FirstRepeatedState(Throws("531531"));
+    EXPECT_EQ(FirstRepeatedState(Throws("52512")), (RepeatedLandingState{0b1011, 2, 4}));
+    const std::optional<RepeatedLandingState> twice = FirstRepeatedState(Throws("531531"));
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->firstThrow, 0u);
     EXPECT_EQ(twice->secondThrow, 3u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "siteswap/juggling_pattern.hpp"
+#include "siteswap/jugglers_notation.hpp"
 
 namespace kivo {
 namespace {
@@ -36,10 +37,10 @@ JugglingPattern Pairs(const std::vector<std::array<int, 4>>& pairs) {
 // The state by brute force: play the cycle for many cycles, throw by throw,
 // and count, at the first beat of a late cycle, the landings still to come of
 // the throws made before it (by beat offset and by lane).
-std::string BruteState(const JugglingPattern& pattern) {
+std::string BruteState(const JugglingPattern& pattern, int at = 0) {
     const int cycle = static_cast<int>(pattern.beats.size());
     const int laps = pattern.maxWeight / cycle + 3;
-    const int now = laps * cycle;
+    const int now = laps * cycle + at;
     std::map<std::pair<int, int>, int> due;  // (beats ahead, lane)
     for (int beat = 0; beat < now; ++beat) {
         for (const Throw& t : pattern.beats[static_cast<std::size_t>(beat % cycle)].throws) {
@@ -75,6 +76,37 @@ TEST(PatternStates, StateBeforeTheFirstThrowIsTheLandingsStillToCome) {
     };
     for (const JugglingPattern& pattern : patterns) {
         EXPECT_EQ(StateText(StateBeforeFirst(pattern)), BruteState(pattern)) << StepsText(PeriodSteps(pattern), StateLanes(pattern));
+    }
+}
+
+// Read from the jugglers' notation: the state, ground or excited, and prime,
+// each judged by the brute force's states at every throwing time of a period
+// (the ground state written out by hand: the balls due as early as they can).
+TEST(PatternStates, TheNotationsStatesAgreeWithTheBruteForce) {
+    const struct {
+        const char* written;
+        const char* ground;
+    } cases[] = {{"b97531", "111111"}, {"(4,2x)*", "(1,1)(1,0)"}, {"[43]14", "1111"},  {"(6x,4)*", "(1,1)(1,1)(1,0)"},
+                 {"531", "111"},       {"(4,4)", "(1,1)(1,1)"},   {"[33]33", "111"},   {"(4,2x)(2x,4)", "(1,1)(1,0)"},
+                 {"[54]24", "11111"},  {"(4x,2x)", "(1,1)(1,0)"},  {"7131", "1111"}, {"([44],[44])*", "(1,1)(1,1)(1,1)(1,1)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const NotationReading reading = ReadNotation(c.written);
+        ASSERT_EQ(reading.verdict, NotationVerdict::Valid) << reading.message;
+        const JugglingPattern& pattern = reading.pattern;
+        EXPECT_EQ(StateText(StateBeforeFirst(pattern)), BruteState(pattern));
+        std::vector<std::string> walk;
+        const int step = pattern.timing == Timing::Pairs ? 2 : 1;
+        for (int at = 0; at < pattern.period; at += step) walk.push_back(BruteState(pattern, at));
+        std::vector<std::string> model;
+        for (const PatternState& state : StateWalk(pattern)) model.push_back(StateText(state));
+        EXPECT_EQ(model, walk);
+        EXPECT_EQ(StartsFromGround(pattern), walk.front() == c.ground);
+        EXPECT_EQ(IsGroundPattern(pattern), std::find(walk.begin(), walk.end(), c.ground) != walk.end());
+        bool repeats = false;
+        for (std::size_t i = 0; i < walk.size(); ++i)
+            for (std::size_t j = i + 1; j < walk.size(); ++j) repeats = repeats || walk[i] == walk[j];
+        EXPECT_EQ(IsPrime(pattern), !repeats);
     }
 }
 

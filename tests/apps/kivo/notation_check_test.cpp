@@ -55,7 +55,11 @@ TEST(NotationCheck, ReportsAndExitCodes) {
     const std::vector<Case> cases = {
         {"(4,2X)*", kCheckValid,
          "Pattern : (4,2x)*\nNumber of balls : 3\nBalls in left hand : 1\nBalls in right hand : 2\n"
-         "Beats in one period : 4\nValid: at every beat each hand catches as many balls as it throws.\n"},
+         "Beats in one period : 4\nValid: at every beat each hand catches as many balls as it throws.\n"
+         "State : (1,1)(0,1)\n"
+         "Excited state: it does not start from the ground state (1,1)(1,0); its rotation (2x,4)(4,2x) does.\n"
+         "From the ground state into it : (2x,4)\nFrom it back to the ground state : (2,4x)\n"
+         "Prime: it passes no state twice.\n"},
         // one hand after the other, a ball a throw: the state lines of a siteswap
         {"5 1", kCheckValid,
          "Pattern : 5 1\nNumber of balls : 3\nBalls in left hand : 1\nBalls in right hand : 2\n"

@@ -186,8 +186,9 @@ TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
         ASSERT_EQ(lines[1].rfind(backWords, 0), 0u) << lines[1];
         std::string there = lines[0].substr(thereWords.size());
         std::string back = lines[1].substr(backWords.size());
-        if (there == "none") there.clear();
-        if (back == "none") back.clear();
+        // no throws needed: the line says why
+        if (there.rfind("none needed, both start from ", 0) == 0) there.clear();
+        if (back.rfind("none needed, both start from ", 0) == 0) back.clear();
         const LandingState a = StateBeforeFirstThrow(from), b = StateBeforeFirstThrow(to);
         EXPECT_EQ(Walk(a, there), b) << there;
         EXPECT_EQ(Walk(b, back), a) << back;
@@ -207,6 +208,10 @@ TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
     std::string out, err;
     RunTransition("3", "51", false, out, err);
     EXPECT_EQ(out, "From 3 to 51 : 4\nFrom 51 to 3 : 2\nJoined : 33451512\n");
+    out.clear();
+    RunTransition("3", "441", false, out, err);
+    EXPECT_EQ(out, "From 3 to 441 : none needed, both start from the ground state 111\n"
+                   "From 441 to 3 : none needed, both start from the ground state 111\nJoined : 33441441\n");
 }
 
 TEST(TransitionCommand, RefusalsAndAJoinedPatternTooLong) {
@@ -217,7 +222,8 @@ TEST(TransitionCommand, RefusalsAndAJoinedPatternTooLong) {
     } cases[] = {
         {"3+3", "51", "kivo: --transition: FROM 3+3 has +, which moves a throw into another's beat: its states are not known\n"},
         {"3", "543", "kivo: --transition: TO 543 is not a valid siteswap (kivo --check 543 says where)\n"},
-        {"3", "4", "kivo: --transition: 3 has 3 balls and 4 4: a transition keeps the number of balls\n"},
+        {"3", "4", "kivo: --transition: 3 has 3 balls and 4 has 4 balls: a transition keeps the number of balls\n"},
+        {"20", "2", "kivo: --transition: 20 has 1 ball and 2 has 2 balls: a transition keeps the number of balls\n"},
         {"5x1", "3", "kivo: --transition: FROM '5x1': Patterns may only contain characters 0-9, !, M, O, S, T, . and +.\n"},
         {"3", "S.", "kivo: --transition: TO 'S.': A pattern has to contain at least ONE number.\n"},
         {"3", "52", "kivo: --transition: TO 52 is not a valid siteswap (kivo --check 52 says where)\n"},

@@ -1,4 +1,4 @@
-#include "pattern/jugglers_notation.hpp"
+#include "siteswap/jugglers_notation.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern/analysis.hpp"
 #include "platform/helpers.hpp"
 
 namespace kivo {
@@ -22,6 +21,7 @@ struct Written {
 // A beat as written: a throw or a multiplex, or a pair of them (two hands).
 struct Item {
     int textPos = 0;  // 1-based: the throw, the "[" or the "("
+    int textLength = 1;  // up to the item's last character: its x, "]" or ")"
     bool pair = false;
     std::vector<Written> hands[2];
 };
@@ -120,6 +120,7 @@ public:
             }
             if (!items.empty() && items.front().pair != item.pair)
                 return "A pattern is either throws or pairs (a,b), not both" + At(item.textPos);
+            item.textLength = static_cast<int>(at_) - (item.textPos - 1);
             items.push_back(std::move(item));
         }
     }
@@ -176,90 +177,69 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string HandName(std::uint8_t hand) { return hand == 0 ? "left" : "right"; }
+std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right"; }
 
-std::string Balls(std::size_t count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
+std::string Balls(int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
 
 // The beats of one cycle: each hand throwing again as at the start.
-NotationPlan PlanOf(const std::vector<Item>& items, bool synchronous, bool star, int& beats) {
-    NotationPlan plan;
-    const auto add = [&](NotationBeat& beat, const std::vector<Written>& throws, std::uint8_t hand, bool pair) {
+JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool star) {
+    JugglingPattern pattern;
+    pattern.timing = synchronous ? Timing::Pairs : Timing::OneHandAfterTheOther;
+    const auto add = [&](Beat& beat, const std::vector<Written>& throws, std::uint8_t hand, bool pair) {
         for (const Written& written : throws) {
             if (written.weight == 0) continue;  // an empty hand
-            if (written.weight > plan.maxWeight) plan.maxWeight = written.weight;
+            if (written.weight > pattern.maxWeight) pattern.maxWeight = written.weight;
             // one hand after the other: odd weights land in the other hand;
             // in pairs only x crosses
             const bool crosses = pair ? written.crossing : written.weight % 2 == 1;
-            beat.throws.push_back(NotationThrow{written.weight, hand, static_cast<std::uint8_t>(crosses ? 1 - hand : hand)});
+            beat.throws.push_back(Throw{written.weight, hand, static_cast<std::uint8_t>(crosses ? 1 - hand : hand)});
         }
     };
     if (!synchronous) {
         const std::size_t period = items.size();
-        beats = static_cast<int>(period);
+        pattern.period = static_cast<int>(period);
         const std::size_t cycle = period % 2 == 0 ? period : 2 * period;
         for (std::size_t b = 0; b < cycle; ++b) {
             const Item& item = items[b % period];
-            NotationBeat beat;
+            Beat beat;
             beat.textPos = item.textPos;
+            beat.textLength = item.textLength;
             add(beat, item.hands[0], static_cast<std::uint8_t>(b % 2), false);
-            plan.beats.push_back(std::move(beat));
+            pattern.beats.push_back(std::move(beat));
         }
-        return plan;
+        return pattern;
     }
     const int laps = star ? 2 : 1;
-    beats = static_cast<int>(items.size()) * 2 * laps;
+    pattern.period = static_cast<int>(items.size()) * 2 * laps;
     for (int lap = 0; lap < laps; ++lap) {
         for (const Item& item : items) {
-            NotationBeat both;
+            Beat both;
             both.textPos = item.textPos;
+            both.textLength = item.textLength;
             // the second lap of a * throws each side with the other hand
             add(both, item.hands[0], static_cast<std::uint8_t>(lap), true);
             add(both, item.hands[1], static_cast<std::uint8_t>(1 - lap), true);
-            NotationBeat between;
+            Beat between;
             between.textPos = item.textPos;
-            plan.beats.push_back(std::move(both));
-            plan.beats.push_back(std::move(between));
+            between.textLength = item.textLength;
+            pattern.beats.push_back(std::move(both));
+            pattern.beats.push_back(std::move(between));
         }
     }
-    return plan;
+    return pattern;
 }
 
-// The first beat (counted from 1) at which a hand catches more balls than it
-// throws, as the message says it; nothing when every beat balances. Walked
-// from the first beat on, the balls that land at a beat only come from beats
-// before it, so the first beat that shows too many shows it in every cycle.
-std::optional<std::string> FirstClash(const NotationPlan& plan) {
-    const std::int64_t cycle = static_cast<std::int64_t>(plan.beats.size());
-    const auto beatAt = [&](std::int64_t beat) -> const NotationBeat& {
-        return plan.beats[static_cast<std::size_t>(beat % cycle)];
-    };
-    for (std::int64_t landing = 0; landing <= cycle + plan.maxWeight; ++landing) {
-        for (std::uint8_t hand = 0; hand < 2; ++hand) {
-            std::vector<std::int64_t> from;
-            for (std::int64_t beat = std::max<std::int64_t>(0, landing - plan.maxWeight); beat < landing; ++beat) {
-                for (const NotationThrow& thrown : beatAt(beat).throws) {
-                    if (beat + thrown.weight == landing && thrown.catchHand == hand) from.push_back(beat);
-                }
-            }
-            std::size_t throws = 0;
-            for (const NotationThrow& thrown : beatAt(landing).throws) throws += thrown.hand == hand ? 1 : 0;
-            if (from.size() <= throws) continue;
-            // the beats they were thrown at, each once (a multiplex throws several)
-            std::vector<std::int64_t> at;
-            for (std::int64_t beat : from)
-                if (at.empty() || at.back() != beat) at.push_back(beat);
-            std::string beats;
-            for (std::size_t k = 0; k < at.size(); ++k) {
-                if (k > 0) beats += k + 1 == at.size() ? " and " : ", ";
-                beats += std::to_string(at[k] + 1);
-            }
-            return "Not valid: at beat " + std::to_string(landing + 1) + " the " + HandName(hand) + " hand catches " +
-                   Balls(from.size()) + " and throws " + (throws == 0 ? std::string("none") : std::to_string(throws)) +
-                   ".\n" + (from.size() == 1 ? "It was" : "They were") + " thrown at beat" + (at.size() == 1 ? " " : "s ") +
-                   beats + ".";
-        }
+// The clash as the message says it, beats counted from 1.
+std::string ClashMessage(const Clash& clash) {
+    std::string beats;
+    for (std::size_t k = 0; k < clash.fromBeats.size(); ++k) {
+        if (k > 0) beats += k + 1 == clash.fromBeats.size() ? " and " : ", ";
+        beats += std::to_string(clash.fromBeats[k] + 1);
     }
-    return std::nullopt;
+    return "Not valid: at beat " + std::to_string(clash.beat + 1) + " the " + HandName(clash.hand) + " hand catches " +
+           Balls(clash.caught) + " and throws " + (clash.thrown == 0 ? std::string("none") : std::to_string(clash.thrown)) +
+           ".\n" + (clash.caught == 1 ? "It was" : "They were") + " thrown at beat" +
+           (clash.fromBeats.size() == 1 ? " " : "s ") + beats + ".";
 }
 
 Cp437Text LowerCase(std::string_view text) {
@@ -268,19 +248,6 @@ Cp437Text LowerCase(std::string_view text) {
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     }
     return lower;
-}
-
-std::uint8_t WaitKey(Platform& platform, Question question) {
-    std::optional<std::uint8_t> key = platform.GetKeyFor(question);
-    if (!key) ExitProgram(0);
-    return *key;
-}
-
-void ShowValue(Platform& platform, std::string_view question, int value) {
-    platform.WriteText(question);
-    platform.WriteText(" : ");
-    WriteNumber(platform, value);
-    platform.WriteLineEnd();
 }
 
 }  // namespace
@@ -300,68 +267,21 @@ NotationReading ReadNotation(std::string_view pattern) {
         reading.message = kNotationNoThrow;
         return reading;
     }
-    reading.synchronous = items.front().pair;
-    if (!reading.synchronous) {
-        for (const Item& item : items) {
-            if (item.hands[0].size() == 1) reading.plainThrows.push_back(item.hands[0].front().weight);
-        }
-        if (reading.plainThrows.size() != items.size()) reading.plainThrows.clear();
-    }
-    reading.plan = PlanOf(items, reading.synchronous, star, reading.beats);
-    if (std::optional<std::string> clash = FirstClash(reading.plan)) {
+    reading.pattern = PatternOf(items, items.front().pair, star);
+    if (const std::optional<Clash> clash = FirstClash(reading.pattern)) {
         reading.verdict = NotationVerdict::Invalid;
-        reading.message = FitToScreen(*clash);
+        reading.message = FitToScreen(ClashMessage(*clash));
         return reading;
     }
-    int sum = 0;
-    for (const NotationBeat& beat : reading.plan.beats) {
-        for (const NotationThrow& thrown : beat.throws) sum += thrown.weight;
-    }
-    reading.ballCount = sum / static_cast<int>(reading.plan.beats.size());
-    if (reading.ballCount > kBallTableSize) {
+    reading.ballCount = BallCount(reading.pattern);
+    if (reading.ballCount > kMostNotationBalls) {
         reading.verdict = NotationVerdict::TooManyBalls;
         reading.message = "A pattern of " + std::to_string(reading.ballCount) + " balls is more than the " +
-                          std::to_string(kBallTableSize) + " that can be shown.";
+                          std::to_string(kMostNotationBalls) + " that can be shown.";
         return reading;
     }
-    reading.leftBalls = StartingBalls(reading.plan).leftBalls;
+    reading.leftBalls = StartingBalls(reading.pattern).front();
     return reading;
-}
-
-bool PrepareNotationPattern(Program& program) {
-    Platform& platform = program.platform;
-    SimState& sim = program.sim;
-    sim.presentDivisor = 2;
-    sim.dotsMode = 0;
-
-    const NotationReading reading = ReadNotation(program.pattern);
-    if (reading.verdict != NotationVerdict::Valid) {
-        for (std::size_t start = 0; start <= reading.message.size();) {
-            const std::size_t end = std::min(reading.message.find('\n', start), reading.message.size());
-            WriteLine(platform, std::string_view(reading.message).substr(start, end - start));
-            start = end + 1;
-        }
-        platform.WriteLineEnd();
-        WriteLine(platform, "Press any key to enter a new pattern...");
-        WaitKey(platform, Question::NewPatternKey);
-        return false;
-    }
-    program.pattern = reading.shown;
-    program.notationPlay.plan = reading.plan;
-    sim.ballCount = static_cast<std::uint8_t>(reading.ballCount);
-    sim.leftBalls = static_cast<std::int16_t>(reading.leftBalls);
-    sim.rightBalls = static_cast<std::int16_t>(reading.ballCount - reading.leftBalls);
-    // the notation fixes what the dialogs would ask: their lines show it
-    ShowValue(platform, kBallCountQuestion, sim.ballCount);
-    ShowValue(platform, kLeftHandQuestion, sim.leftBalls);
-    ShowValue(platform, "Balls in right hand", sim.rightBalls);
-
-    sim.vScale = ComputeVScale(NotationThrowHeight(reading.plan.maxWeight, BeatFrames(sim)));
-
-    platform.WriteLineEnd();
-    platform.WriteText(kStartWait);
-    sim.lastKey = WaitKey(platform, Question::DisplayKey);
-    return true;
 }
 
 }  // namespace kivo

@@ -2,7 +2,7 @@
 // and what it refuses with which line.
 #include <gtest/gtest.h>
 
-#include "pattern/jugglers_notation.hpp"
+#include "siteswap/jugglers_notation.hpp"
 
 namespace kivo {
 namespace {
@@ -37,10 +37,11 @@ TEST(JugglersNotation, AcceptedPatternsFixTheBallsAndWhereTheyStart) {
         EXPECT_EQ(reading.shown, c.shown);
         EXPECT_EQ(reading.ballCount, c.balls);
         EXPECT_EQ(reading.leftBalls, c.left);
-        EXPECT_EQ(reading.beats, c.beats);
-        EXPECT_EQ(reading.synchronous, c.synchronous);
+        EXPECT_EQ(reading.pattern.period, c.beats);
+        EXPECT_EQ(reading.pattern.timing == Timing::Pairs, c.synchronous);
         // the balls that start in the hands are the balls of the pattern
-        EXPECT_EQ(StartingBalls(reading.plan).ballCount, c.balls);
+        const std::vector<int> start = StartingBalls(reading.pattern);
+        EXPECT_EQ(start[0] + start[1], c.balls);
     }
 }
 
