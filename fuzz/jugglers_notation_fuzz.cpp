@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gfx/glyph_font.hpp"
 #include "pattern/analysis.hpp"
@@ -25,13 +26,13 @@ void Require(bool condition) {
 
 // Whether some hand, once every throw of a cycle has come round, catches at
 // some beat another number of balls than it throws there.
-bool Unbalanced(const kivo::NotationPlan& plan) {
+bool Unbalanced(const kivo::JugglingPattern& plan) {
     const std::int64_t cycle = static_cast<std::int64_t>(plan.beats.size());
     std::map<std::pair<std::int64_t, int>, int> balance;  // caught less thrown
     const std::int64_t from = plan.maxWeight;
     const std::int64_t to = from + 2 * cycle;
     for (std::int64_t beat = 0; beat < to; ++beat) {
-        for (const kivo::NotationThrow& thrown : plan.beats[static_cast<std::size_t>(beat % cycle)].throws) {
+        for (const kivo::Throw& thrown : plan.beats[static_cast<std::size_t>(beat % cycle)].throws) {
             Require(thrown.weight > 0 && thrown.weight <= plan.maxWeight && thrown.hand < 2 && thrown.catchHand < 2);
             --balance[{beat, thrown.hand}];
             ++balance[{beat + thrown.weight, thrown.catchHand}];
@@ -58,18 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!reading.message.empty());
         return 0;
     }
-    Require(!reading.plan.beats.empty() && reading.beats > 0);
-    Require(Unbalanced(reading.plan) == (reading.verdict == kivo::NotationVerdict::Invalid));
+    Require(!reading.pattern.beats.empty() && reading.pattern.period > 0);
+    Require(Unbalanced(reading.pattern) == (reading.verdict == kivo::NotationVerdict::Invalid));
     if (reading.verdict == kivo::NotationVerdict::Invalid) return 0;
 
     std::int64_t weights = 0;
-    for (const kivo::NotationBeat& beat : reading.plan.beats) {
-        for (const kivo::NotationThrow& thrown : beat.throws) weights += thrown.weight;
+    for (const kivo::Beat& beat : reading.pattern.beats) {
+        for (const kivo::Throw& thrown : beat.throws) weights += thrown.weight;
     }
-    const auto cycle = static_cast<std::int64_t>(reading.plan.beats.size());
+    const auto cycle = static_cast<std::int64_t>(reading.pattern.beats.size());
     Require(weights % cycle == 0 && reading.ballCount == weights / cycle);
-    const kivo::NotationStart start = kivo::StartingBalls(reading.plan);
-    Require(start.ballCount == reading.ballCount);
+    const std::vector<int> start = kivo::StartingBalls(reading.pattern);
+    Require(start[0] + start[1] == reading.ballCount);
     if (reading.verdict == kivo::NotationVerdict::TooManyBalls) {
         Require(reading.ballCount > 20);
         return 0;
@@ -91,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // each throw of a beat leaves with a ball of its own, due where it
         // lands: the balls due at each later beat and hand are those thrown
         std::map<std::pair<std::int64_t, int>, int> landings;
-        const std::int64_t lastBeat = cycle + reading.plan.maxWeight + 1;
+        const std::int64_t lastBeat = cycle + reading.pattern.maxWeight + 1;
         for (int frame = 0; frame < 6000 && play.beat < lastBeat; ++frame) {
             const std::int64_t before = play.beat;
             if (kivo::RunFrame(program)) break;
             if (play.beat == before) continue;
-            for (const kivo::NotationThrow& thrown : reading.plan.beats[static_cast<std::size_t>(before % cycle)].throws)
+            for (const kivo::Throw& thrown : reading.pattern.beats[static_cast<std::size_t>(before % cycle)].throws)
                 ++landings[{before + thrown.weight, thrown.catchHand}];
             for (const auto& [due, count] : landings) {
                 if (due.first <= before) continue;
