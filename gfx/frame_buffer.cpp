@@ -1,17 +1,68 @@
 #include "gfx/frame_buffer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace kivo {
 
-void ClearFrame(FrameBuffer& frame) { frame.pixels.fill(0); }
+namespace {
+
+// In columns [left, right) of two rows: the first pixel in which they differ
+// (right where none does) and the last (left - 1 where none does).
+int FirstDifferentIn(const std::uint8_t* a, const std::uint8_t* b, int left, int right) {
+    return left + FirstDifferentPixel(a + left, b + left, right - left);
+}
+int LastDifferentIn(const std::uint8_t* a, const std::uint8_t* b, int left, int right) {
+    int x = right - 1;
+    while (x - 8 >= left - 1 && std::memcmp(a + x - 7, b + x - 7, 8) == 0) x -= 8;
+    while (x >= left && a[x] == b[x]) --x;
+    return x;
+}
+
+}  // namespace
+
+std::uint64_t NewPictureNumber() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ClearFrame(FrameBuffer& frame) {
+    frame.pixels.fill(0);
+    frame.damage.drawn.Clear();
+    frame.damage.wiped.All();
+}
+
+void ClearDrawn(FrameBuffer& frame) {
+    RowSpans& drawn = frame.damage.drawn;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (!drawn.Any(y)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        std::memset(frame.pixels.data() + row * kScreenWidth + static_cast<std::size_t>(drawn.left[row]), 0,
+                    static_cast<std::size_t>(drawn.right[row] - drawn.left[row]));
+        frame.damage.wiped.Add(y, drawn.left[row], drawn.right[row]);
+    }
+    drawn.Clear();
+}
+
+void MarkPresented(FrameBuffer& frame) {
+    frame.damage.since = frame.damage.picture;
+    frame.damage.picture = NewPictureNumber();
+    frame.damage.wiped.Clear();
+}
+
+RowSpans ChangedSpans(const FrameBuffer& frame) {
+    RowSpans spans = frame.damage.wiped;
+    spans.Add(frame.damage.drawn);
+    return spans;
+}
 
 void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour) {
     // One unsigned compare a side drops negative and too large coordinates.
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth)) return;
     if (static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight)) return;
     frame.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour;
+    frame.damage.drawn.Add(y, x, x + 1);
 }
 
 void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, int h) {
@@ -32,29 +83,62 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
         for (std::int64_t n = colEnd - colBegin; n > 0; --n, ++from, ++to) {
             if (*from != 0) *to = *from;
         }
+        // the image's box in this row, its transparent bytes too
+        frame.damage.drawn.Add(static_cast<int>(top + row), static_cast<int>(left + colBegin),
+                               static_cast<int>(left + colEnd));
     }
 }
 
-PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b) {
+PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b, const RowSpans* within) {
     const std::uint8_t* pa = a.pixels.data();
     const std::uint8_t* pb = b.pixels.data();
-    int top = 0;
-    while (top < kScreenHeight && std::memcmp(pa + top * kScreenWidth, pb + top * kScreenWidth, kScreenWidth) == 0)
-        ++top;
-    if (top == kScreenHeight) return PictureRect{};
-    int bottom = kScreenHeight - 1;
-    while (std::memcmp(pa + bottom * kScreenWidth, pb + bottom * kScreenWidth, kScreenWidth) == 0) --bottom;
+    RowSpans whole;
+    if (within == nullptr) {
+        whole.All();
+        within = &whole;
+    }
+    int top = -1;
+    int bottom = -1;
     int left = kScreenWidth;
     int right = -1;
-    for (int y = top; y <= bottom; ++y) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (!within->Any(y)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        const int l = within->left[row];
+        const int r = within->right[row];
         const std::uint8_t* ra = pa + y * kScreenWidth;
         const std::uint8_t* rb = pb + y * kScreenWidth;
-        if (std::memcmp(ra, rb, kScreenWidth) == 0) continue;
+        if (std::memcmp(ra + l, rb + l, static_cast<std::size_t>(r - l)) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
         // only what lies beyond the rectangle so far can widen it
-        left = FirstDifferentPixel(ra, rb, left);
-        right = LastDifferentPixel(ra, rb, right);
+        if (l < left) left = FirstDifferentIn(ra, rb, l, std::min(left, r));
+        if (r - 1 > right) right = std::max(right, LastDifferentIn(ra, rb, std::max(right + 1, l), r));
     }
+    if (top < 0) return PictureRect{};
     return PictureRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+bool SameWithin(const FrameBuffer& a, const FrameBuffer& b, const RowSpans& within, int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+        if (!within.Any(y)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        const std::size_t at = row * kScreenWidth + static_cast<std::size_t>(within.left[row]);
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at,
+                        static_cast<std::size_t>(within.right[row] - within.left[row])) != 0)
+            return false;
+    }
+    return true;
+}
+
+void CopySpans(FrameBuffer& to, const FrameBuffer& from, const RowSpans& spans) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (!spans.Any(y)) continue;
+        const auto row = static_cast<std::size_t>(y);
+        const std::size_t at = row * kScreenWidth + static_cast<std::size_t>(spans.left[row]);
+        std::memcpy(to.pixels.data() + at, from.pixels.data() + at,
+                    static_cast<std::size_t>(spans.right[row] - spans.left[row]));
+    }
 }
 
 }  // namespace kivo

@@ -14,13 +14,75 @@ inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr std::size_t kFrameBytes = 64000;
 
+// A span of columns [left, right) in each row of the picture; a row whose
+// left is not below its right has none.
+struct RowSpans {
+    std::array<std::int16_t, kScreenHeight> left;
+    std::array<std::int16_t, kScreenHeight> right;
+
+    RowSpans() { Clear(); }
+    void Clear() {
+        left.fill(kScreenWidth);
+        right.fill(0);
+    }
+    // Every pixel of every row.
+    void All() {
+        left.fill(0);
+        right.fill(kScreenWidth);
+    }
+    bool Any(int y) const { return left[static_cast<std::size_t>(y)] < right[static_cast<std::size_t>(y)]; }
+    // Widens row y's span to take columns [l, r) (within the picture).
+    void Add(int y, int l, int r) {
+        const auto row = static_cast<std::size_t>(y);
+        if (l < left[row]) left[row] = static_cast<std::int16_t>(l);
+        if (r > right[row]) right[row] = static_cast<std::int16_t>(r);
+    }
+    void Add(const RowSpans& other) {
+        for (int y = 0; y < kScreenHeight; ++y) {
+            if (other.Any(y)) Add(y, other.left[static_cast<std::size_t>(y)], other.right[static_cast<std::size_t>(y)]);
+        }
+    }
+};
+
+// What the drawing functions record of a frame: the pixels they drew since
+// the last ClearDrawn, and those that ClearDrawn wiped since the frame was
+// last presented. Together they hold every pixel that can differ from the
+// picture last presented (where the frame is drawn through these functions
+// only): the displays bring themselves up to date inside them instead of
+// comparing whole frames.
+struct FrameDamage {
+    // The presented picture that the damage counts from (0: not known, as for
+    // a new frame or one written otherwise: anything may have changed), and
+    // the number this frame's picture takes when it is presented. A display
+    // that showed picture `since` last may trust the damage.
+    std::uint64_t since = 0;
+    std::uint64_t picture = 0;
+    RowSpans drawn;
+    RowSpans wiped;
+};
+
+// A picture number not given out before (never 0).
+std::uint64_t NewPictureNumber();
+
 struct FrameBuffer {
     // pixel (x, y) is pixels[y * 320 + x]
     std::array<std::uint8_t, kFrameBytes> pixels{};
+    FrameDamage damage{0, NewPictureNumber(), {}, {}};
 };
 
 // Sets all 64,000 bytes to 0.
 void ClearFrame(FrameBuffer& frame);
+// Sets to 0 what PutPixel and Blit drew since the last clear, which leaves a
+// frame drawn only through them as black as ClearFrame does.
+void ClearDrawn(FrameBuffer& frame);
+// The frame has just been presented: its damage counts from this picture on.
+void MarkPresented(FrameBuffer& frame);
+// True when the frame's damage counts from picture `shown` (a display's last).
+inline bool DamageFollows(const FrameBuffer& frame, std::uint64_t shown) {
+    return frame.damage.since != 0 && frame.damage.since == shown;
+}
+// Every pixel that can differ from the picture the damage counts from.
+RowSpans ChangedSpans(const FrameBuffer& frame);
 // Writes one pixel; pixels outside 0..319 x 0..199 are dropped.
 void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour);
 // Draws a w x h image whose top-left corner is (x, y); source bytes of 0 are
@@ -49,8 +111,14 @@ inline int LastDifferentPixel(const std::uint8_t* a, const std::uint8_t* b, int 
 }
 
 // The smallest rectangle holding every pixel in which the two pictures
-// differ; width 0 where they are the same.
-PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b);
+// differ; width 0 where they are the same. With `within`, only its spans
+// are compared: the pictures must be alike outside them.
+PictureRect ChangedRect(const FrameBuffer& a, const FrameBuffer& b, const RowSpans* within = nullptr);
+// True when the two pictures are alike inside the spans of rows [begin, end).
+bool SameWithin(const FrameBuffer& a, const FrameBuffer& b, const RowSpans& within, int begin = 0,
+                int end = kScreenHeight);
+// Copies the spans of `from` into `to`.
+void CopySpans(FrameBuffer& to, const FrameBuffer& from, const RowSpans& spans);
 
 // The first row of the picture enlarged to `height` rows that shows picture
 // row `y` (or, for y = 200, the row below the last): each picture row takes

@@ -91,9 +91,10 @@ bool RunFrame(Program& program) {
         sim.presentCounter = 0;
         platform.WaitRetrace();
         platform.Present(frame);
+        MarkPresented(frame);  // what is drawn from here on is the next picture's damage
     }
 
-    ClearFrame(frame);
+    ClearDrawn(frame);
     DrawGuideLines(frame, sim.centreLine);
 
     // moving a ball changes none of the scales, the style or the visible set

@@ -468,19 +468,23 @@ void CellRenderer::SetColours(std::string& out, std::uint32_t fg, std::uint32_t 
     out += 'm';
 }
 
-// Compares source rows [begin, end) of the frame with the last picture's, a
-// word of 8 pixels at a time, and counts the changed words into
-// changedBefore_. False when none changed.
-bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end) {
+// Compares source rows [begin, end) of the frame with the last picture's
+// inside the spans, a word of 8 pixels at a time, and counts the changed
+// words into changedBefore_. False when none changed.
+bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within) {
     std::array<std::uint64_t, kRowWords> changed{};
     std::uint64_t any = 0;
     for (int y = begin; y < end; ++y) {
+        if (!within.Any(y)) continue;
+        const int first = within.left[static_cast<std::size_t>(y)] / 8;
+        const int last = (within.right[static_cast<std::size_t>(y)] + 7) / 8;
         const std::uint8_t* now = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         const std::uint8_t* then = previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         // most rows of a band stay as they were: those are passed over whole
-        if (std::memcmp(now, then, kScreenWidth) == 0) continue;
+        if (std::memcmp(now + 8 * first, then + 8 * first, static_cast<std::size_t>(8 * (last - first))) == 0)
+            continue;
         rowChanged_[static_cast<std::size_t>(y)] = 1;
-        for (int w = 0; w < kRowWords; ++w) {
+        for (int w = first; w < last; ++w) {
             std::uint64_t a;
             std::uint64_t b;
             std::memcpy(&a, now + 8 * w, sizeof a);
@@ -499,7 +503,46 @@ bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end) {
     return true;
 }
 
+void CellRenderer::UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse) {
+    // what the strip and "REVERSE" cover, in each row
+    const auto blankedLeft = [&](int y) {
+        if (y < kTickerRows) return 0;
+        return blankReverse && y >= kReverseTop ? kReverseLeft : kScreenWidth;
+    };
+    if (changed == nullptr || !shownStrip_ || blankReverse != shownReverse_) {
+        if (&frame != &shown_) shown_.pixels = frame.pixels;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const int left = blankedLeft(y);
+            if (left < kScreenWidth) std::fill_n(shown_.pixels.begin() + y * kScreenWidth + left, kScreenWidth - left, std::uint8_t{0});
+        }
+        return;
+    }
+    // elsewhere shown_ holds the last frame already
+    CopySpans(shown_, frame, *changed);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        if (!changed->Any(y)) continue;
+        const int left = std::max(blankedLeft(y), static_cast<int>(changed->left[static_cast<std::size_t>(y)]));
+        const int right = changed->right[static_cast<std::size_t>(y)];
+        if (left < right) std::fill_n(shown_.pixels.begin() + y * kScreenWidth + left, right - left, std::uint8_t{0});
+    }
+}
+
 std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int termRows) {
+    if (!compareWholeFrame_ && DamageFollows(frame, previousNumber_)) {
+        const RowSpans changed = ChangedSpans(frame);
+        return RenderChanges(frame, termColumns, termRows, &changed);
+    }
+    return RenderChanges(frame, termColumns, termRows, nullptr);
+}
+
+std::string CellRenderer::RenderAgain(int termColumns, int termRows) {
+    const RowSpans nothing;
+    return RenderChanges(previous_, termColumns, termRows, &nothing);
+}
+
+// `changed`: where the frame can differ from the last picture's (null: anywhere).
+std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumns, int termRows,
+                                        const RowSpans* changed) {
     termColumns = std::max(termColumns, 1);
     termRows = std::max(termRows, 1);
     std::string out;
@@ -515,40 +558,40 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
     }
     stripAsText_ = tickerKnown_ && StripUnreadable(picture_);
     LayOutText();
-    // what stands as text is left out of the picture
+    RowSpans whole;
+    if (changed == nullptr) whole.All();
+    const RowSpans& within = changed ? *changed : whole;
+    // what stands as text is left out of the picture; where that changed,
+    // the picture changed without its frame
+    const bool blankReverse = stripAsText_ && tickerReverse_;
+    const bool stripLeftOutNow = stripAsText_ != shownStrip_;
+    const bool reverseLeftOutNow = blankReverse != shownReverse_;
     const FrameBuffer* source = &frame;
     if (stripAsText_) {
-        shown_ = frame;
-        std::fill_n(shown_.pixels.begin(), kTickerRows * kScreenWidth, std::uint8_t{0});
-        if (tickerReverse_) {
-            for (int y = kReverseTop; y < kScreenHeight; ++y)
-                std::fill_n(shown_.pixels.begin() + y * kScreenWidth + kReverseLeft, kScreenWidth - kReverseLeft,
-                            std::uint8_t{0});
-        }
+        UpdateShown(frame, changed, blankReverse);
         source = &shown_;
     }
+    shownStrip_ = stripAsText_;
+    shownReverse_ = blankReverse;
     const FrameBuffer& picture = *source;
     for (int r = 0; r < picture_.rows; ++r) {
         const Span& topRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r)];
         const Span& bottomRows = rowSpans_[static_cast<std::size_t>(samplesDown_ * r + samplesDown_ - 1)];
         const auto row = static_cast<std::size_t>(r);
         const bool textRow = rowText_[row] != 0;
+        const bool leftOutNow = (stripLeftOutNow && topRows.begin < kTickerRows) ||
+                                (reverseLeftOutNow && bottomRows.end > kReverseTop);
         // a band of source rows that did not change since the last picture
         // holds no changed cell, unless text stands in it now or stood there;
         // in a band that did, only the cells over a changed word of its rows
         // can have changed
-        const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_;
+        const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_ || leftOutNow;
         if (everyCell)
             std::fill(rowChanged_.begin() + topRows.begin, rowChanged_.begin() + bottomRows.end, std::uint8_t{1});
-        if (!full && !textRow && !rowHadText_[row]) {
+        if (!full && !textRow && !rowHadText_[row] && !leftOutNow) {
             if (compareEveryCell_) {
-                const auto bandBegin = static_cast<std::size_t>(topRows.begin * kScreenWidth);
-                const auto bandEnd = static_cast<std::size_t>(bottomRows.end * kScreenWidth);
-                if (std::equal(picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin),
-                               picture.pixels.begin() + static_cast<std::ptrdiff_t>(bandEnd),
-                               previous_.pixels.begin() + static_cast<std::ptrdiff_t>(bandBegin)))
-                    continue;
-            } else if (!ChangedWords(picture, topRows.begin, bottomRows.end)) {
+                if (SameWithin(frame, previous_, within, topRows.begin, bottomRows.end)) continue;
+            } else if (!ChangedWords(frame, topRows.begin, bottomRows.end, within)) {
                 continue;
             }
         }
@@ -613,9 +656,11 @@ std::string CellRenderer::Render(const FrameBuffer& frame, int termColumns, int 
     for (int y = 0; y < kScreenHeight; ++y) {
         if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
         rowChanged_[static_cast<std::size_t>(y)] = 0;
+        if (&frame == &previous_) continue;
         std::memcpy(previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth,
-                    picture.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, kScreenWidth);
+                    frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, kScreenWidth);
     }
+    if (&frame != &previous_) previousNumber_ = frame.damage.picture;
     return out;
 }
 

@@ -80,7 +80,12 @@ public:
     // the whole picture (after a clear) when the size changed or after
     // Invalidate, otherwise only the cells that differ from the last picture.
     // Empty when nothing changed.
+    // The frame's damage (gfx/frame_buffer.hpp) says where to look when it
+    // counts from the last picture; otherwise the whole frame is compared.
     std::string Render(const FrameBuffer& frame, int termColumns, int termRows);
+    // The last picture again (as after a new size, or with "PAUSED"), from
+    // the renderer's own copy of its frame.
+    std::string RenderAgain(int termColumns, int termRows);
     // Forget the last picture and the terminal's colour and cursor state; the
     // next Render clears and redraws everything.
     void Invalidate() { valid_ = false; }
@@ -103,6 +108,10 @@ public:
     // under the pixels that changed: the plain way, which sends the same
     // bytes; the tests hold the two side by side.
     void SetCompareEveryCell(bool every) { compareEveryCell_ = every; }
+    // Compare the whole frame with the last one, whatever its damage says:
+    // the plain way, which sends the same bytes; the tests hold the two side
+    // by side.
+    void SetCompareWholeFrame(bool whole) { compareWholeFrame_ = whole; }
 
     const CellPicture& Picture() const { return picture_; }
     CellColours Colours() const { return colours_; }
@@ -114,7 +123,10 @@ private:
         int end;
     };
     void Layout(int termColumns, int termRows);
-    bool ChangedWords(const FrameBuffer& frame, int begin, int end);
+    std::string RenderChanges(const FrameBuffer& frame, int termColumns, int termRows, const RowSpans* changed);
+    bool ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within);
+    // Brings shown_ (the frame without what stands as text) up to date.
+    void UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse);
     // A cell as the terminal is to show it: two palette colours and the
     // samples (bit i for sample i, row by row) that take the first; shape 0
     // is a blank on the background.
@@ -158,6 +170,7 @@ private:
     // [cellWords_[c], cellWords_[c + columns]) of the row's words
     std::vector<std::uint16_t> cellWords_;
     bool compareEveryCell_ = false;
+    bool compareWholeFrame_ = false;
     std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
     // the row being brought up to date: its new keys and cells, and which to write
     std::vector<std::uint32_t> rowKeys_;
@@ -168,9 +181,13 @@ private:
     static constexpr int kRowWords = kScreenWidth / 8;
     std::array<std::uint16_t, kRowWords + 1> changedBefore_{};
     FrameBuffer previous_;              // the frame of the last picture
+    std::uint64_t previousNumber_ = 0;  // its picture number (FrameDamage), 0 for none
     // the source rows that previous_ is to take from this picture
     std::array<std::uint8_t, kScreenHeight> rowChanged_{};
     FrameBuffer shown_;                 // the frame without what stands as text
+    // what shown_ left out: the strip, and "REVERSE"
+    bool shownStrip_ = false;
+    bool shownReverse_ = false;
 
     // Text cells: kTextCell | reverse << 8 | CP437 code, per picture cell of
     // the rows that hold text; rowText_ marks those rows, this time and last.

@@ -34,15 +34,14 @@ public:
 
     void Present(const FrameBuffer& frame) override {
         if (!entered_) return;
-        frame_ = frame;
         shown_ = true;
-        Draw();
+        Draw(&frame);
     }
 
     void ShowPaused(bool paused) override {
         renderer_.SetPaused(paused);
         // no frame is presented while paused: the last one is drawn again
-        if (entered_ && shown_) Draw();
+        if (entered_ && shown_) Draw(nullptr);
     }
 
     // The terminal's keys reach the buffer through the console.
@@ -54,7 +53,8 @@ public:
     }
 
 private:
-    void Draw() {
+    // Shows the frame, or the last one again (null).
+    void Draw(const FrameBuffer* frame) {
         // after a resize or a stop and continue the screen holds no picture of ours
         const bool resized = console_.TakeResized();
         const bool resumed = TakeTerminalScreenResumed();
@@ -65,14 +65,14 @@ private:
             console_.Size(columns_, rows_);
             sized_ = true;
         }
-        const std::string bytes = renderer_.Render(frame_, columns_, rows_);
+        const std::string bytes =
+            frame ? renderer_.Render(*frame, columns_, rows_) : renderer_.RenderAgain(columns_, rows_);
         if (!bytes.empty()) console_.WriteRaw(bytes);
     }
 
     TerminalConsole& console_;
     CellRenderer renderer_;
-    FrameBuffer frame_;  // the frame last presented
-    int columns_ = 80;   // the terminal's size as last asked
+    int columns_ = 80;  // the terminal's size as last asked
     int rows_ = 25;
     bool sized_ = false;
     bool shown_ = false;

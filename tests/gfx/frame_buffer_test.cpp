@@ -137,6 +137,82 @@ TEST(FrameBufferTest, BlitOfNothingDrawsNothing) {
     EXPECT_EQ(CountNonZero(frame), 0);
 }
 
+bool Inside(const RowSpans& spans, int x, int y) {
+    return x >= spans.left[static_cast<std::size_t>(y)] && x < spans.right[static_cast<std::size_t>(y)];
+}
+
+// What PutPixel and Blit draw lies inside the frame's drawn spans, clipped or
+// not; ClearDrawn wipes exactly that and keeps it as damage until the frame
+// is presented, and the damage then counts from that picture.
+TEST(FrameBufferTest, DrawingRecordsItsDamageAndClearDrawnWipesIt) {
+    std::vector<std::uint8_t> ball(12 * 7, 6);
+    FrameBuffer frame;
+    ClearFrame(frame);
+    const std::uint64_t first = frame.damage.picture;
+    MarkPresented(frame);
+    EXPECT_TRUE(DamageFollows(frame, first));
+    EXPECT_FALSE(DamageFollows(frame, 0));
+    for (int y = 0; y < 200; ++y) ASSERT_FALSE(ChangedSpans(frame).Any(y));
+
+    const int blits[][2] = {{-5, 50}, {315, 60}, {50, -3}, {100, 196}, {-11, -6}, {319, 199}, {INT_MIN, 0}};
+    for (const auto& at : blits) Blit(frame, at[0], at[1], ball.data(), 12, 7);
+    PutPixel(frame, 165, 120, 15);
+    PutPixel(frame, 0, 0, 15);
+    PutPixel(frame, -1, 5, 15);
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            if (frame.pixels[static_cast<std::size_t>(y * 320 + x)] == 0) continue;
+            ++drawn;
+            ASSERT_TRUE(Inside(frame.damage.drawn, x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(drawn, 183);  // the visible parts of the blits, and two pixels
+    EXPECT_FALSE(frame.damage.drawn.Any(5 + 80));  // nothing went near row 85
+
+    const RowSpans before = frame.damage.drawn;
+    ClearDrawn(frame);
+    EXPECT_EQ(CountNonZero(frame), 0);
+    EXPECT_EQ(frame.damage.wiped.left, before.left);
+    EXPECT_EQ(frame.damage.wiped.right, before.right);
+    const std::uint64_t second = frame.damage.picture;
+    MarkPresented(frame);
+    EXPECT_TRUE(DamageFollows(frame, second));
+    EXPECT_FALSE(DamageFollows(frame, first));
+    for (int y = 0; y < 200; ++y) ASSERT_FALSE(frame.damage.wiped.Any(y));
+}
+
+// Inside spans that hold every difference, ChangedRect finds the rectangle
+// that comparing the whole pictures finds.
+TEST(FrameBufferTest, ChangedRectWithinTheDamageIsTheWholeComparisonsRectangle) {
+    struct Dot {
+        int x, y;
+    };
+    const std::vector<std::vector<Dot>> cases = {
+        {}, {{0, 0}}, {{319, 199}}, {{7, 3}, {8, 3}}, {{5, 10}, {300, 150}}, {{100, 20}, {9, 21}, {250, 180}},
+        {{319, 0}, {0, 199}}, {{160, 100}, {161, 101}, {159, 102}},
+    };
+    for (const auto& dots : cases) {
+        FrameBuffer a;
+        FrameBuffer b;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i) a.pixels[i] = b.pixels[i] = static_cast<std::uint8_t>(i % 7);
+        RowSpans within;
+        for (const Dot& d : dots) {
+            b.pixels[static_cast<std::size_t>(d.y * 320 + d.x)] = 200;
+            // spans wider than the change, on either side
+            within.Add(d.y, std::max(0, d.x - 13), std::min(320, d.x + 20));
+        }
+        within.Add(50, 0, 320);  // and an unchanged row
+        const PictureRect whole = ChangedRect(a, b);
+        const PictureRect inside = ChangedRect(a, b, &within);
+        EXPECT_EQ(whole.left, inside.left);
+        EXPECT_EQ(whole.top, inside.top);
+        EXPECT_EQ(whole.width, inside.width);
+        EXPECT_EQ(whole.height, inside.height);
+        EXPECT_EQ(SameWithin(a, b, within), dots.empty());
+    }
+}
+
 TEST(PaletteTest, WellKnownEntriesOfTheDefaultPalette) {
     struct Entry {
         int index;

@@ -1,33 +1,19 @@
-// The renderer samples only the cells under the pixels that changed; over
-// recorded animations it must send exactly the bytes of the plain way, which
-// samples and compares every cell of each changed band of rows.
+// The renderer looks only where the frame's damage says and samples only the
+// cells under the pixels that changed; over recorded animations it must send
+// exactly the bytes of the plain way, which compares the whole frame with the
+// last and samples every cell of each changed band of rows.
 #include <gtest/gtest.h>
 
 #if KIVO_WITH_RECORDING
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "hosts/terminal/terminal_cells.hpp"
-#include "support/export_rig.hpp"
+#include "support/recorded_runs.hpp"
 
 namespace kivo {
 namespace {
-
-std::vector<FrameBuffer> Recorded(const std::string& pattern, const std::vector<ScriptedKey>& keys,
-                                  std::uint64_t frames) {
-    std::ifstream in(std::string(KIVO_BINARY_DIR) + "/font.dat", std::ios::binary);
-    const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(font.size(), kGlyphFontBytes);
-    RecordingSetup setup;
-    setup.pattern = pattern;
-    const test::Reference recorded = test::Record(setup, keys, RecordingLimit{frames, 0}, font);
-    std::vector<FrameBuffer> pictures;
-    for (const auto& shown : recorded.shown) pictures.push_back(shown.picture);
-    return pictures;
-}
 
 struct Size {
     int columns;
@@ -41,6 +27,7 @@ void ExpectSameBytes(const std::vector<FrameBuffer>& pictures, CellShapes shapes
     CellRenderer fast(colours, VgaPalette, shapes);
     CellRenderer plain(colours, VgaPalette, shapes);
     plain.SetCompareEveryCell(true);
+    plain.SetCompareWholeFrame(true);
     std::size_t sent = 0;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -55,25 +42,33 @@ void ExpectSameBytes(const std::vector<FrameBuffer>& pictures, CellShapes shapes
         if (a != b && ++differing <= 3)
             ADD_FAILURE() << "picture " << i << " at " << size.columns << "x" << size.rows << ": " << a.size()
                           << " bytes, the plain way " << b.size();
+        if (i % 90 == 85) {
+            // paused: the last picture again, once at the next size, as after
+            // a resize, and the plain way draws the same frame once more
+            const Size next = sizes[(i * sizes.size() / pictures.size() + 1) % sizes.size()];
+            for (const Size again : {size, next, size}) {
+                if (fast.RenderAgain(again.columns, again.rows) != plain.Render(pictures[i], again.columns, again.rows) &&
+                    ++differing <= 3)
+                    ADD_FAILURE() << "picture " << i << " again at " << again.columns << "x" << again.rows;
+            }
+        }
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(sent, pictures.size() * 20);  // the pictures moved
 }
 
-TEST(CellRendererRecorded, ChangedCellsOnlySendTheBytesOfComparingEveryCell) {
-    const std::vector<FrameBuffer> cascade = Recorded("531", {}, 600);
-    // faster and slower, dots, a wider picture, reversed
-    const std::vector<ScriptedKey> keys = {{80, '+'}, {81, '+'}, {160, 'P'}, {220, 'W'}, {280, 'R'},
-                                           {340, '-'}, {341, '-'}, {400, 'W'}, {460, 'R'}};
-    const std::vector<FrameBuffer> nine = Recorded("97531", keys, 600);
-    ASSERT_GT(cascade.size(), 200u);
-    ASSERT_GT(nine.size(), 200u);
+TEST(CellRendererRecorded, DamagedCellsOnlySendTheBytesOfComparingEveryCell) {
+    const std::vector<test::RecordedRun> runs = test::RecordedRuns();
     const std::vector<Size> sizes = {{80, 24}, {200, 60}, {57, 17}, {321, 101}, {80, 24}};
-    for (const CellShapes shapes :
-         {CellShapes::HalfBlocks, CellShapes::Quadrants, CellShapes::Sextants, CellShapes::Whole}) {
-        SCOPED_TRACE(static_cast<int>(shapes));
-        ExpectSameBytes(cascade, shapes, CellColours::TrueColour, sizes);
-        ExpectSameBytes(nine, shapes, CellColours::Xterm256, sizes);
+    for (const test::RecordedRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        ASSERT_GT(run.pictures.size(), 200u);
+        for (const CellShapes shapes :
+             {CellShapes::HalfBlocks, CellShapes::Quadrants, CellShapes::Sextants, CellShapes::Whole}) {
+            SCOPED_TRACE(static_cast<int>(shapes));
+            for (const CellColours colours : {CellColours::TrueColour, CellColours::Xterm256})
+                ExpectSameBytes(run.pictures, shapes, colours, sizes);
+        }
     }
 }
 
