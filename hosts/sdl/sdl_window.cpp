@@ -81,7 +81,7 @@ public:
 
     void Present(const FrameBuffer& frame) override {
         if (!pictureValid_ || redrawDue_) {
-            shownFrame_ = frame;
+            picture_.Take(frame);
             pictureValid_ = true;
             Redraw();
             return;
@@ -90,25 +90,13 @@ public:
         if (!Acquire(target)) return;
         if (target.fresh) {
             // a new surface holds nothing yet
-            shownFrame_ = frame;
+            picture_.Take(frame);
             DrawWhole(target);
             return;
         }
-        FindChangedRects(shownFrame_, frame, changed_);
-        // outside the bands the two frames are alike already
-        for (const PixelRect& band : changed_) {
-            for (int y = band.y; y < band.y + band.h; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(band.x);
-                std::memcpy(shownFrame_.pixels.data() + at, frame.pixels.data() + at, static_cast<std::size_t>(band.w));
-            }
-        }
+        picture_.Update(frame, map_, colours_, target.pixels, target.pitch, changed_);
         updates_.clear();
-        for (const PixelRect& band : changed_) {
-            const PixelRect out = MapToOutput(map_, band);
-            if (out.w == 0) continue;
-            ScaleFrame(shownFrame_, band, map_, colours_, target.pixels, target.pitch);
-            updates_.push_back(SDL_Rect{out.x, out.y, out.w, out.h});
-        }
+        for (const PixelRect& out : changed_) updates_.push_back(SDL_Rect{out.x, out.y, out.w, out.h});
         Release(target, false);
         // an unchanged frame is presented too, as an empty update, so that
         // every frame reaches the display in its turn
@@ -212,7 +200,7 @@ private:
         SDL_Surface* drawn = shadow_ ? shadow_ : target.surface;
         SDL_FillRect(drawn, nullptr, SDL_MapRGB(drawn->format, 0, 0, 0));
         if (pictureValid_) {
-            ScaleFrame(shownFrame_, PixelRect{0, 0, kScreenWidth, kScreenHeight}, map_, colours_, target.pixels,
+            ScaleFrame(picture_.Frame(), PixelRect{0, 0, kScreenWidth, kScreenHeight}, map_, colours_, target.pixels,
                        target.pitch);
         }
         Release(target, true);
@@ -296,8 +284,8 @@ private:
     std::uint32_t format_ = SDL_PIXELFORMAT_UNKNOWN;
     ScaleMap map_;
     std::array<std::uint32_t, 256> colours_{};  // the palette in the surface's pixel format
-    FrameBuffer shownFrame_;                     // the picture the window shows
-    std::vector<PixelRect> changed_;
+    WindowPicture picture_;                      // the picture the window shows
+    std::vector<PixelRect> changed_;             // the output rectangles it updates
     std::vector<SDL_Rect> updates_;
     bool pictureValid_ = false;
     bool redrawDue_ = false;

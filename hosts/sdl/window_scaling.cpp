@@ -79,20 +79,31 @@ PixelRect MapToOutput(const ScaleMap& map, PixelRect source) {
     return {map.area.x + left, map.area.y + top, right - left, bottom - top};
 }
 
-void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects) {
+void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects,
+                      const RowSpans* within, ChangedRows* changedRows) {
     rects.clear();
+    if (changedRows) changedRows->fill(0);
     int top = -1;
     int bottom = -1;  // the band's last changed row
     int left = 0;
     int right = 0;
     const auto endBand = [&] { rects.push_back({left, top, right - left + 1, bottom - top + 1}); };
     for (int y = 0; y < kScreenHeight; ++y) {
+        int begin = 0;
+        int end = kScreenWidth;
+        if (within) {
+            if (!within->Any(y)) continue;
+            begin = within->left[static_cast<std::size_t>(y)];
+            end = within->right[static_cast<std::size_t>(y)];
+        }
         const std::uint8_t* was = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         const std::uint8_t* now = after.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        if (std::memcmp(was, now, kScreenWidth) == 0) continue;
-        // the row differs somewhere
-        const int first = FirstDifferentPixel(was, now);
-        const int last = LastDifferentPixel(was, now);
+        if (std::memcmp(was + begin, now + begin, static_cast<std::size_t>(end - begin)) == 0) continue;
+        // the row differs somewhere inside [begin, end)
+        const int first = begin + FirstDifferentPixel(was + begin, now + begin, end - begin);
+        // alike beyond `end` too
+        const int last = LastDifferentPixel(was, now, begin - 1);
+        if (changedRows) (*changedRows)[static_cast<std::size_t>(y)] = 1;
         if (top >= 0 && y - bottom - 1 > kChangedRowGap) {
             endBand();
             top = -1;
@@ -111,11 +122,13 @@ void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::
 }
 
 void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
-                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch) {
+                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch,
+                const ChangedRows* rows) {
     const PixelRect clipped = ClipToFrame(source);
     const PixelRect out = MapToOutput(map, clipped);
     if (out.w == 0) return;
     for (int y = clipped.y; y < clipped.y + clipped.h; ++y) {
+        if (rows && !(*rows)[static_cast<std::size_t>(y)]) continue;
         const int firstRow = map.area.y + map.rowStart[static_cast<std::size_t>(y)];
         const int endRow = map.area.y + map.rowStart[static_cast<std::size_t>(y) + 1];
         if (firstRow == endRow) continue;
@@ -133,6 +146,51 @@ void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
                         static_cast<std::size_t>(out.w) * sizeof(std::uint32_t));
         }
     }
+}
+
+void WindowPicture::Take(const FrameBuffer& frame) {
+    shown_.pixels = frame.pixels;
+    shownNumber_ = frame.damage.picture;
+}
+
+void WindowPicture::Update(const FrameBuffer& frame, const ScaleMap& map,
+                           const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch,
+                           std::vector<PixelRect>& updates) {
+    updates.clear();
+    if (compareWholeFrame_ || !DamageFollows(frame, shownNumber_)) {
+        FindChangedRects(shown_, frame, bands_);
+        // outside the bands the two frames are alike already
+        for (const PixelRect& band : bands_) {
+            for (int y = band.y; y < band.y + band.h; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(band.x);
+                std::memcpy(shown_.pixels.data() + at, frame.pixels.data() + at, static_cast<std::size_t>(band.w));
+            }
+        }
+        for (const PixelRect& band : bands_) {
+            const PixelRect out = MapToOutput(map, band);
+            if (out.w == 0) continue;
+            ScaleFrame(shown_, band, map, colours, dest, pitch);
+            updates.push_back(out);
+        }
+    } else {
+        const RowSpans changed = ChangedSpans(frame);
+        FindChangedRects(shown_, frame, bands_, &changed, &rows_);
+        // the rows of a band between its changed ones are as shown already
+        for (const PixelRect& band : bands_) {
+            for (int y = band.y; y < band.y + band.h; ++y) {
+                if (!rows_[static_cast<std::size_t>(y)]) continue;
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(band.x);
+                std::memcpy(shown_.pixels.data() + at, frame.pixels.data() + at, static_cast<std::size_t>(band.w));
+            }
+        }
+        for (const PixelRect& band : bands_) {
+            const PixelRect out = MapToOutput(map, band);
+            if (out.w == 0) continue;
+            ScaleFrame(shown_, band, map, colours, dest, pitch, &rows_);
+            updates.push_back(out);
+        }
+    }
+    shownNumber_ = frame.damage.picture;
 }
 
 }  // namespace kivo

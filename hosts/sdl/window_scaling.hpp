@@ -57,14 +57,45 @@ PixelRect MapToOutput(const ScaleMap& map, PixelRect source);
 // bands of changed rows, each as wide as its changes, with runs of fewer
 // than kChangedRowGap unchanged rows inside a band. Empty when nothing
 // changed.
+// With `within`, only its spans are compared (the frames must be alike
+// outside them); `changedRows`, where given, marks each row that differs.
 inline constexpr int kChangedRowGap = 8;
-void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects);
+using ChangedRows = std::array<std::uint8_t, kScreenHeight>;
+void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects,
+                      const RowSpans* within = nullptr, ChangedRows* changedRows = nullptr);
 
 // Draws the frame pixels of `source` through `colours` into the output
 // pixels that show them (MapToOutput); `dest` is the output's top-left
 // pixel and `pitch` the length of an output row in pixels. Nothing else of
 // the output is touched.
+// With `rows`, only the frame rows it marks are drawn.
 void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
-                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch);
+                const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch,
+                const ChangedRows* rows = nullptr);
+
+// The picture a window shows: the frame last drawn into its output, brought
+// up to date by each presented frame inside the bands that changed. Where
+// the frame's damage counts from the frame shown it looks only inside the
+// damage, and it draws only the rows that changed; SetCompareWholeFrame
+// makes it compare whole frames and draw whole bands, the plain way, which
+// gives the same output and bands (the tests hold the two side by side).
+class WindowPicture {
+public:
+    // The frame shown from now on, drawn whole by the caller.
+    void Take(const FrameBuffer& frame);
+    // Draws what changed from the frame shown to `frame` into the output
+    // (see ScaleFrame) and gives the output rectangles to update, in order.
+    void Update(const FrameBuffer& frame, const ScaleMap& map, const std::array<std::uint32_t, 256>& colours,
+                std::uint32_t* dest, int pitch, std::vector<PixelRect>& updates);
+    const FrameBuffer& Frame() const { return shown_; }
+    void SetCompareWholeFrame(bool whole) { compareWholeFrame_ = whole; }
+
+private:
+    FrameBuffer shown_;
+    std::uint64_t shownNumber_ = 0;  // its picture number (FrameDamage)
+    bool compareWholeFrame_ = false;
+    std::vector<PixelRect> bands_;
+    ChangedRows rows_{};
+};
 
 }  // namespace kivo
