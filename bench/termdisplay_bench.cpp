@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/program.hpp"
-#include "apps/kivo-export/recording.hpp"
+#include "recording/recording_session.hpp"
 #include "hosts/terminal/terminal_cells.hpp"
 
 namespace {
@@ -36,18 +36,17 @@ const std::vector<FrameBuffer>& Pictures(const std::string& pattern) {
     auto found = cache.find(pattern);
     if (found != cache.end()) return found->second;
     std::vector<FrameBuffer>& pictures = cache[pattern];
-    kivo::RecorderPlatform recorder;
-    kivo::Program program(recorder);
-    LoadFont(program);
+    kivo::RecordingSession session;
+    LoadFont(session.ProgramRecord());
     kivo::RecordingSetup setup;
     setup.pattern = pattern;
-    if (!kivo::PrepareRecording(program, recorder, setup).empty()) return pictures;
-    recorder.onPresent = [&](const kivo::PresentedFrame& shown) {
+    if (!session.Prepare(setup).empty()) return pictures;
+    session.onPresent = [&](const kivo::PresentedFrame& shown) {
         if (shown.frame > 2 * 70) pictures.push_back(*shown.picture);
     };
     kivo::RecordingLimit limit;
     limit.frames = kRecordedFrames;
-    kivo::RecordAnimation(program, recorder, limit);
+    session.Record(limit);
     return pictures;
 }
 

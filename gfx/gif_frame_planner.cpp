@@ -14,12 +14,13 @@ constexpr std::int64_t kDelayPieceCs = 60000;    // what a frame takes of a long
 
 }  // namespace
 
-GifFramePlanner::GifFramePlanner(GifFrameSink sink) : sink_(std::move(sink)) {}
+GifFramePlanner::GifFramePlanner(std::int64_t ticksPerSecond, GifFrameSink sink)
+    : ticksPerSecond_(ticksPerSecond), sink_(std::move(sink)) {}
 
 bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
     if (failed_) return false;
     if (!last_.valid) firstTime_ = time;
-    const std::int64_t startCs = TicksToCentiseconds(time - firstTime_);
+    const std::int64_t startCs = TicksToCentiseconds(time - firstTime_, ticksPerSecond_);
     if (last_.valid) {
         if (startCs - last_.startCs < kShortestDelayCs) return true;
         if (picture.pixels == last_.picture->pixels) return true;
@@ -36,7 +37,7 @@ bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
 bool GifFramePlanner::Finish(std::int64_t endTime) {
     if (failed_) return false;
     if (!last_.valid) return true;
-    const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_);
+    const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_, ticksPerSecond_);
     if (!previous_.valid) return Hand(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs));
     // too short to be shown: the picture before it stays to the end
     if (endCs - last_.startCs < kShortestDelayCs) return Hand(*previous_.picture, endCs - previous_.startCs);

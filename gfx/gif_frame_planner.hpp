@@ -20,9 +20,11 @@
 
 namespace kivo {
 
-// Centiseconds of GIF time for a span of clock ticks (1/7000 s), to the
-// nearest, halves up.
-inline std::int64_t TicksToCentiseconds(std::int64_t ticks) { return (ticks + 35) / 70; }
+// Centiseconds of GIF time for a span of `ticks` of a clock of
+// `ticksPerSecond`, to the nearest, halves up.
+inline std::int64_t TicksToCentiseconds(std::int64_t ticks, std::int64_t ticksPerSecond) {
+    return (ticks * 100 + ticksPerSecond / 2) / ticksPerSecond;
+}
 
 enum class GifFrameKind {
     // the picture itself: the writer puts what changed since its frame before
@@ -48,7 +50,8 @@ using GifFrameSink = std::function<bool(const GifFrame& frame)>;
 
 class GifFramePlanner {
 public:
-    explicit GifFramePlanner(GifFrameSink sink);
+    // Times are read on a clock of `ticksPerSecond` (the recorder's).
+    GifFramePlanner(std::int64_t ticksPerSecond, GifFrameSink sink);
 
     // A presented picture, shown from `time` on (clock ticks). A frame is
     // handed on only once the picture after it is known; false once the sink
@@ -69,6 +72,7 @@ private:
     // The picture's frame, then as many continuations as its delay needs.
     bool Hand(const FrameBuffer& picture, std::int64_t delayCs);
 
+    std::int64_t ticksPerSecond_;
     GifFrameSink sink_;
     bool failed_ = false;
     // what the GIF shows after the frames handed on so far

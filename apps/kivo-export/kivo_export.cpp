@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,13 +13,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "apps/kivo-export/recording.hpp"
-#include "hosts/posix/answer_output.hpp"
-#include "hosts/posix/font_file.hpp"
-#include "frontend/menu.hpp"
 #include "apps/kivo-export/export_outputs.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
+#include "frontend/menu.hpp"
+#include "hosts/posix/answer_output.hpp"
+#include "hosts/posix/font_file.hpp"
+#include "recording/recording_session.hpp"
 
 #ifndef KIVO_INSTALL_DATADIR
 #define KIVO_INSTALL_DATADIR "share"
@@ -59,7 +58,7 @@ std::string InstalledFont() {
 }
 
 // font.dat: the one named, or the one here, or the build tree's, or the installed one.
-bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& named, std::string& path) {
+bool LoadFont(RecordingSession& session, const std::string& named, std::string& path) {
     path = named;
     if (path.empty()) {
         path = "font.dat";
@@ -71,8 +70,8 @@ bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& n
             return false;
         }
     }
-    program.glyphFont = std::make_unique<GlyphFont>();
-    const FontReadResult read = recorder.ReadFile(path.c_str(), program.glyphFont->data(), kGlyphFontBytes);
+    auto font = std::make_unique<GlyphFont>();
+    const FontReadResult read = session.Recorder().ReadFile(path.c_str(), font->data(), kGlyphFontBytes);
     if (read.status != FontReadStatus::Ok) {
         Complain("cannot read the font " + path + ": " + read.reason);
         return false;
@@ -81,6 +80,7 @@ bool LoadFont(Program& program, RecorderPlatform& recorder, const std::string& n
         Complain("the font " + path + " " + std::string(kFontSizeRule));
         return false;
     }
+    session.SetFont(std::move(font));
     return true;
 }
 
@@ -150,23 +150,24 @@ int Run(int argc, char** argv) {
     if (options.help) return PrintAnswer("kivo-export", kUsage, 0, kExitRefused);
     if (options.version) return PrintAnswer("kivo-export", "kivo-export 1.0\n" + LibraryVersions() + '\n', 0, kExitRefused);
 
-    RecorderPlatform recorder;
+    RecordingSession session;
+    RecorderPlatform& recorder = session.Recorder();
     recorder.readFile = ReadFontFile;
-    Program program(recorder);
+    const Program& program = session.ProgramRecord();
     RecordingSetup setup;
     setup.pattern = options.pattern;
     setup.balls = options.balls;
     setup.left = options.left;
     setup.startKey = options.startKey;
     setup.notation = options.notation;
-    const std::string refusal = PrepareRecording(program, recorder, setup);
+    const std::string refusal = session.Prepare(setup);
     if (!refusal.empty()) {
         std::cerr << refusal << '\n';
         return kExitRefused;
     }
     std::string fontPath;
-    if (!LoadFont(program, recorder, options.fontPath, fontPath)) return kExitRefused;
-    recorder.SetKeyScript(options.keys);
+    if (!LoadFont(session, options.fontPath, fontPath)) return kExitRefused;
+    session.SetKeys(options.keys);
 
     // outputs, under temporary names until everything is written
     ExportOutputs outputs;
@@ -179,21 +180,16 @@ int Run(int argc, char** argv) {
 
     RecordingLimit limit;
     if (options.frames) limit.frames = *options.frames;
-    else {
-        const double seconds = options.seconds.value_or(kDefaultSeconds);
-        limit.ticks = std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond));
-    }
+    else limit = RecordingLimit::Seconds(options.seconds.value_or(kDefaultSeconds));
 
-    bool anyPresented = false;
-    recorder.onPresent = [&](const PresentedFrame& shown) {
-        anyPresented = true;
+    session.onPresent = [&](const PresentedFrame& shown) {
         outputs.AddPicture(*shown.picture, shown.time, shown.frame);
     };
     if (trace)
         recorder.onTone = [&](const ToneEvent& tone) { std::fprintf(trace, "tone,%u,%u\n", tone.frame, tone.hz); };
 
     Progress progress(::isatty(2) == 1);
-    RecordAnimation(program, recorder, limit, [&]() {
+    session.Record(limit, [&]() {
         if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
         if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
         else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
@@ -205,9 +201,7 @@ int Run(int argc, char** argv) {
         Complain(error);
         return kExitRefused;
     }
-    // the last picture stays for its refresh and the pauses after it
-    const std::int64_t endTime = anyPresented ? recorder.Clock() + kTicksPerRefresh : 0;
-    if (!outputs.Finish(endTime, error)) {
+    if (!outputs.Finish(session.EndTime(), error)) {
         Complain(error);
         return kExitRefused;
     }

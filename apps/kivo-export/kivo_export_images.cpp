@@ -14,6 +14,7 @@
 #include "hosts/posix/exit_handlers.hpp"
 #include "hosts/posix/file_paths.hpp"
 #include "hosts/posix/temporary_files.hpp"
+#include "hosts/recorder/recorder.hpp"
 
 namespace kivo::exporter {
 
@@ -330,7 +331,7 @@ void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string&
 }  // namespace
 
 GifWriter::GifWriter()
-    : planner_([this](const GifFrame& frame) { return WriteFrame(frame, failure_); }) {}
+    : planner_(kTicksPerSecond, [this](const GifFrame& frame) { return WriteFrame(frame, failure_); }) {}
 
 GifWriter::~GifWriter() {
     for (std::future<Encoded>& job : pending_) job.wait();

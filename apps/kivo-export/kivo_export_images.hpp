@@ -106,7 +106,7 @@ public:
         return Open(stream, scale, GifAspect::Square, error);
     }
     bool Open(std::FILE* stream, int scale, GifAspect aspect, std::string& error);
-    // A presented picture, shown from `time` on (clock ticks).
+    // A presented picture, shown from `time` on (ticks of the recorder's clock).
     bool Add(const FrameBuffer& picture, std::int64_t time, std::string& error);
     // The last picture is shown until `endTime`; writes the held frames and
     // the trailer. Fails when no picture was added.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/kivo-export/recording.hpp"
+#include "recording/recording_session.hpp"
 
 namespace kivo::exporter {
 

@@ -5,16 +5,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "apps/kivo-export/recording.hpp"
-#include "hosts/recorder/recorder.hpp"
 #include "hosts/web/page_gif.hpp"
 #include "hosts/web/start_link.hpp"
-#include "sim/frame_loop.hpp"
+#include "recording/recording_session.hpp"
 
 // clang-format off
 EM_JS(void, kivo_gif_progress, (double fraction), { kivoGifProgress(fraction); });
@@ -23,22 +20,6 @@ EM_JS(void, kivo_gif_progress, (double fraction), { kivoGifProgress(fraction); }
 namespace {
 
 std::string output;  // the GIF, or the program's reason for refusing the pattern
-
-// Types each frame's keys before it and ends the recording at its length.
-class Recording : public kivo::FrameObserver {
-public:
-    Recording(kivo::RecorderPlatform& recorder, std::int64_t ticks) : recorder_(recorder), ticks_(ticks) {}
-    void BeforeFrame() override { recorder_.BeginFrame(); }
-    bool AfterFrame() override {
-        if (recorder_.Frame() % 35 == 0)
-            kivo_gif_progress(static_cast<double>(recorder_.Clock()) / static_cast<double>(ticks_));
-        return recorder_.Clock() < ticks_;
-    }
-
-private:
-    kivo::RecorderPlatform& recorder_;
-    std::int64_t ticks_;
-};
 
 }  // namespace
 
@@ -52,35 +33,34 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     using namespace kivo;
     output.clear();
     const StartLink link = ParseStartLink("", query);
-    RecorderPlatform recorder;
-    Program program(recorder);
-    // the dialogs answered as the link says and Enter at the key wait, by
-    // kivo-export's own driver, so that the page records what it records
-    const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter},
-                               link.notation};
-    if (!PrepareRecording(program, recorder, setup).empty()) {
+    // the dialogs answered as the link says and Enter at the key wait, in the
+    // session kivo-export records in, so that the page records what it records
+    RecordingSession session;
+    const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter}, link.notation};
+    if (!session.Prepare(setup).empty()) {
         output = "The program did not take the pattern or its answers.";
         return 1;
     }
-    program.glyphFont = std::make_unique<GlyphFont>();
-    std::copy(font, font + kGlyphFontBytes, program.glyphFont->begin());
+    auto glyphs = std::make_unique<GlyphFont>();
+    std::copy(font, font + kGlyphFontBytes, glyphs->begin());
+    session.SetFont(std::move(glyphs));
     std::vector<ScriptedKey> script;
     for (int i = 0; i + 1 < 2 * keyCount; i += 2)
         if (keys[i] > 0 && keys[i + 1] >= 0 && keys[i + 1] < 256)
             script.push_back({static_cast<std::uint32_t>(keys[i]), static_cast<std::uint8_t>(keys[i + 1])});
-    recorder.SetKeyScript(std::move(script));
+    session.SetKeys(std::move(script));
 
-    PageGif gif(scale, fourByThree != 0);
-    bool anyPresented = false;
-    recorder.onPresent = [&](const PresentedFrame& shown) {
-        anyPresented = true;
-        gif.Add(*shown.picture, shown.time);
-    };
+    PageGif gif(scale, fourByThree != 0, kTicksPerSecond);
+    session.onPresent = [&](const PresentedFrame& shown) { gif.Add(*shown.picture, shown.time); };
     // as long as kivo-export's --seconds
-    Recording recording(recorder, std::max<std::int64_t>(1, std::llround(seconds * kTicksPerSecond)));
-    RunAnimation(program, &recording);
-    // the last picture stays for its refresh and the pauses after it
-    output = gif.Finish(anyPresented ? recorder.Clock() + kTicksPerRefresh : 0);
+    const RecordingLimit limit = RecordingLimit::Seconds(seconds);
+    const RecorderPlatform& recorder = session.Recorder();
+    session.Record(limit, [&]() {
+        if (recorder.Frame() % 35 == 0)
+            kivo_gif_progress(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
+        return true;
+    });
+    output = gif.Finish(session.EndTime());
     if (output.empty()) {
         output = "no picture was shown, so there is nothing to put in the GIF";
         return 1;

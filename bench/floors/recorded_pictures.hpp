@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/kivo-export/recording.hpp"
+#include "recording/recording_session.hpp"
 #include "sim/program.hpp"
 
 namespace kivo::floors {
@@ -37,20 +37,22 @@ public:
 inline std::vector<RecordedPicture> RecordPictures(const std::string& pattern, std::uint64_t frames,
                                                    const std::string& fontPath) {
     std::vector<RecordedPicture> pictures;
-    TickerRecorder recorder;
-    Program program(recorder);
-    program.glyphFont = std::make_unique<GlyphFont>();
+    auto ticker = std::make_unique<TickerRecorder>();
+    const TickerRecorder& recorder = *ticker;
+    RecordingSession session(std::move(ticker));
+    auto font = std::make_unique<GlyphFont>();
     std::ifstream in(fontPath, std::ios::binary);
-    in.read(reinterpret_cast<char*>(program.glyphFont->data()), kGlyphFontBytes);
+    in.read(reinterpret_cast<char*>(font->data()), kGlyphFontBytes);
+    session.SetFont(std::move(font));
     RecordingSetup setup;
     setup.pattern = pattern;
-    if (!PrepareRecording(program, recorder, setup).empty()) return pictures;
-    recorder.onPresent = [&](const PresentedFrame& shown) {
+    if (!session.Prepare(setup).empty()) return pictures;
+    session.onPresent = [&](const PresentedFrame& shown) {
         pictures.push_back(RecordedPicture{*shown.picture, recorder.ticker, recorder.highlighted, recorder.reverse});
     };
     RecordingLimit limit;
     limit.frames = frames;
-    RecordAnimation(program, recorder, limit);
+    session.Record(limit);
     return pictures;
 }
 

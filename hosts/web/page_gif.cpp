@@ -121,10 +121,10 @@ private:
 
 }  // namespace
 
-PageGif::PageGif(int scale, bool fourByThree)
+PageGif::PageGif(int scale, bool fourByThree, std::int64_t ticksPerSecond)
     : scale_(std::clamp(scale, 1, 4)),
       height_((fourByThree ? kScreenHeight * 6 / 5 : kScreenHeight) * scale_),
-      planner_([this](const GifFrame& frame) {
+      planner_(ticksPerSecond, [this](const GifFrame& frame) {
           WriteFrame(frame);
           return true;
       }) {

@@ -19,12 +19,13 @@ namespace kivo {
 
 class PageGif {
 public:
-    // scale 1 to 4; fourByThree: the window's shape, else square pixels
-    PageGif(int scale, bool fourByThree);
+    // scale 1 to 4; fourByThree: the window's shape, else square pixels;
+    // times are read on a clock of `ticksPerSecond` (the recorder's)
+    PageGif(int scale, bool fourByThree, std::int64_t ticksPerSecond);
     PageGif(const PageGif&) = delete;
     PageGif& operator=(const PageGif&) = delete;
 
-    // A presented picture, shown from `time` on (clock ticks of 1/7000 s).
+    // A presented picture, shown from `time` on (clock ticks).
     void Add(const FrameBuffer& picture, std::int64_t time);
     // The last picture is shown until `endTime`. The whole file; empty when
     // no picture was added.

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "gfx/gif_frame_planner.hpp"
+#include "hosts/recorder/recorder.hpp"
 
 namespace kivo {
 namespace {
 
-constexpr std::int64_t kTicksPerCs = 70;
+// the recorder's clock, which kivo-export and the page record on
+constexpr std::int64_t kTicksPerCs = kTicksPerSecond / 100;
 
 // A picture is told by the colour of one pixel in its middle.
 constexpr std::size_t kMark = kScreenWidth * 100 + 160;
@@ -36,9 +38,9 @@ std::ostream& operator<<(std::ostream& out, const Planned& p) {
 
 // The frames planned for the pictures, each drawn into the same buffer as a
 // frame loop does, so that the planner must keep its own copies.
-std::vector<Planned> Plan(const std::vector<Shown>& shown, std::int64_t end) {
+std::vector<Planned> Plan(const std::vector<Shown>& shown, std::int64_t end, std::int64_t ticksPerSecond) {
     std::vector<Planned> frames;
-    GifFramePlanner planner([&](const GifFrame& frame) {
+    GifFramePlanner planner(ticksPerSecond, [&](const GifFrame& frame) {
         frames.push_back({frame.picture.pixels[kMark], frame.delayCs, frame.kind == GifFrameKind::Continuation});
         return true;
     });
@@ -57,6 +59,7 @@ TEST(GifFramePlanner, FramesAndDelays) {
         std::vector<Shown> shown;
         std::int64_t end;
         std::vector<Planned> want;
+        std::int64_t ticksPerSecond = kTicksPerSecond;
     };
     const std::vector<Case> cases = {
         {"one picture, shown briefly, gets the shortest delay", {{1, 0}}, 10, {{1, 2, false}}},
@@ -100,16 +103,21 @@ TEST(GifFramePlanner, FramesAndDelays) {
          {{1, 0}, {2, 70000 * kTicksPerCs}},
          70010 * kTicksPerCs,
          {{1, 60000, false}, {1, 10000, true}, {2, 10, false}}},
+        {"another clock's ticks are read at its rate (these would merge at the recorder's)",
+         {{1, 0}, {2, 20}, {3, 45}},
+         100,
+         {{1, 2, false}, {2, 3, false}, {3, 5, false}},
+         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Plan(c.shown, c.end), c.want);
+        EXPECT_EQ(Plan(c.shown, c.end, c.ticksPerSecond), c.want);
     }
 }
 
 TEST(GifFramePlanner, NothingShownHandsOnNothing) {
     int handed = 0;
-    GifFramePlanner planner([&](const GifFrame&) {
+    GifFramePlanner planner(kTicksPerSecond, [&](const GifFrame&) {
         ++handed;
         return true;
     });
@@ -121,7 +129,7 @@ TEST(GifFramePlanner, NothingShownHandsOnNothing) {
 TEST(GifFramePlanner, AFailedFrameEndsThePlan) {
     // the writer fails on the first continuation of a long still
     std::vector<GifFrameKind> handed;
-    GifFramePlanner planner([&](const GifFrame& frame) {
+    GifFramePlanner planner(kTicksPerSecond, [&](const GifFrame& frame) {
         handed.push_back(frame.kind);
         return frame.kind != GifFrameKind::Continuation;
     });

@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "recording/recording_session.hpp"
 #include "sim/program.hpp"
-#include "apps/kivo-export/recording.hpp"
 #include "support/fake_platform.hpp"
 
 extern "C" char** environ;
@@ -193,17 +193,17 @@ struct Reference {
 
 inline Reference Record(const RecordingSetup& setup, const std::vector<ScriptedKey>& keys,
                         const RecordingLimit& limit, const std::vector<std::uint8_t>& font) {
-    RecorderPlatform recorder;
-    Program program(recorder);
+    RecordingSession session;
     Reference ref;
-    EXPECT_TRUE(PrepareRecording(program, recorder, setup).empty());
-    program.glyphFont = std::make_unique<GlyphFont>();
-    std::copy(font.begin(), font.end(), program.glyphFont->begin());
-    recorder.SetKeyScript(keys);
-    recorder.onPresent = [&](const PresentedFrame& f) { ref.shown.push_back({f.frame, f.time, *f.picture}); };
-    ref.frames = RecordAnimation(program, recorder, limit).frames;
-    ref.tones = recorder.tones;
-    ref.endClock = recorder.Clock();
+    EXPECT_TRUE(session.Prepare(setup).empty());
+    auto glyphs = std::make_unique<GlyphFont>();
+    std::copy(font.begin(), font.end(), glyphs->begin());
+    session.SetFont(std::move(glyphs));
+    session.SetKeys(keys);
+    session.onPresent = [&](const PresentedFrame& f) { ref.shown.push_back({f.frame, f.time, *f.picture}); };
+    ref.frames = session.Record(limit).frames;
+    ref.tones = session.Recorder().tones;
+    ref.endClock = session.Recorder().Clock();
     return ref;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/kivo-export/kivo_export_images.hpp"
-#include "apps/kivo-export/recording.hpp"
+#include "recording/recording_session.hpp"
 #include "hosts/web/page_gif.hpp"
 #include <fstream>
 
@@ -103,7 +103,7 @@ std::string ExportGif(const std::vector<Shown>& pictures, std::int64_t end, int 
 }
 
 std::string PageGifOf(const std::vector<Shown>& pictures, std::int64_t end, int scale, bool fourByThree) {
-    PageGif gif(scale, fourByThree);
+    PageGif gif(scale, fourByThree, kTicksPerSecond);
     for (const Shown& shown : pictures) gif.Add(shown.picture, shown.time);
     return gif.Finish(end);
 }
@@ -144,15 +144,14 @@ TEST(PageGif, RecordedAnimationsAreKivoExportsInEveryShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        RecorderPlatform recorder;
-        Program program(recorder);
-        ASSERT_EQ(PrepareRecording(program, recorder, RecordingSetup{c.pattern, {}, {}, {13}}), "");
-        program.glyphFont = SourceFont();
-        recorder.SetKeyScript(c.keys);
+        RecordingSession session;
+        ASSERT_EQ(session.Prepare(RecordingSetup{c.pattern, {}, {}, {13}}), "");
+        session.SetFont(SourceFont());
+        session.SetKeys(c.keys);
         std::vector<Shown> pictures;
-        recorder.onPresent = [&](const PresentedFrame& shown) { pictures.push_back({*shown.picture, shown.time}); };
-        RecordAnimation(program, recorder, RecordingLimit{0, 3 * kTicksPerSecond});
-        ExpectSameAsExport(pictures, recorder.Clock() + kTicksPerRefresh, c.scale, c.fourByThree);
+        session.onPresent = [&](const PresentedFrame& shown) { pictures.push_back({*shown.picture, shown.time}); };
+        session.Record(RecordingLimit::Seconds(3));
+        ExpectSameAsExport(pictures, session.EndTime(), c.scale, c.fourByThree);
     }
 }
 
@@ -192,7 +191,7 @@ TEST(PageGif, NoisyPicturesFillTheCodeTableAndStartItAgain) {
     ExpectSameAsExport(pictures, 2100, 4, true);
 }
 
-TEST(PageGif, NothingShownMakesNoFile) { EXPECT_EQ(PageGif(2, false).Finish(100), ""); }
+TEST(PageGif, NothingShownMakesNoFile) { EXPECT_EQ(PageGif(2, false, kTicksPerSecond).Finish(100), ""); }
 
 }  // namespace
 }  // namespace kivo

@@ -105,12 +105,13 @@ TEST_F(TraceTest, FollowsTheWorkedBeatExample) {
         }
 
     // every real reads back to the double the core held at the end of the frame
-    RecorderPlatform recorder;
-    Program program(recorder);
-    ASSERT_TRUE(PrepareRecording(program, recorder, {"5+3S1.", std::string("3"), {}, {13}}).empty());
-    program.glyphFont = std::make_unique<GlyphFont>();
+    RecordingSession session;
+    const RecorderPlatform& recorder = session.Recorder();
+    const Program& program = session.ProgramRecord();
+    ASSERT_TRUE(session.Prepare({"5+3S1.", std::string("3"), {}, {13}}).empty());
+    session.SetFont(std::make_unique<GlyphFont>());
     std::size_t mismatches = 0;
-    RecordAnimation(program, recorder, RecordingLimit{330, 0}, [&]() {
+    session.Record(RecordingLimit{330, 0}, [&]() {
         const std::uint32_t f = recorder.Frame();
         for (int i = 1; i <= 3; ++i) {
             const Ball& ball = program.balls[i];

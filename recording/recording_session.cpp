@@ -1,6 +1,7 @@
-#include "apps/kivo-export/recording.hpp"
+#include "recording/recording_session.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "frontend/menu.hpp"
 #include "hosts/common/scripted_answers.hpp"
@@ -11,7 +12,7 @@ namespace kivo {
 
 namespace {
 
-// Counts the frames, types each frame's scripted keys before it, and ends the
+// Types each frame's scripted keys before it, counts the frames, and ends the
 // animation at the limit or when the caller says so.
 class RecordingObserver : public FrameObserver {
 public:
@@ -38,8 +39,23 @@ private:
 
 }  // namespace
 
-std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const RecordingSetup& setup) {
-    program.notation = setup.notation;
+RecordingLimit RecordingLimit::Seconds(double seconds) {
+    RecordingLimit limit;
+    limit.ticks = std::max<std::int64_t>(1, std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+    return limit;
+}
+
+RecordingSession::RecordingSession(std::unique_ptr<RecorderPlatform> recorder)
+    : recorder_(std::move(recorder)), program_(*recorder_) {
+    recorder_->onPresent = [this](const PresentedFrame& shown) {
+        anyPresented_ = true;
+        if (onPresent) onPresent(shown);
+    };
+}
+
+std::string RecordingSession::Prepare(const RecordingSetup& setup) {
+    RecorderPlatform& recorder = *recorder_;
+    program_.notation = setup.notation;
     // an absent answer is an empty line: the dialog keeps its proposal; a
     // refused one ends the script, and the recorder's input has ended
     ScriptedLines lines;
@@ -52,12 +68,13 @@ std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const
     // the start key, and the scan code after a key without a character, wait
     // in the keyboard buffer: the key wait takes the first, the first frame's
     // key poll the rest
-    const std::vector<std::uint8_t> startKey = setup.startKey.empty() ? std::vector<std::uint8_t>{keycode::Enter} : setup.startKey;
+    const std::vector<std::uint8_t> startKey =
+        setup.startKey.empty() ? std::vector<std::uint8_t>{keycode::Enter} : setup.startKey;
     for (std::uint8_t code : startKey) recorder.TypeAhead(code);
 
     // the dialogs ask through the script; the animation runs on the recorder itself
     Program asking(scripted);
-    asking.sim = program.sim;
+    asking.sim = program_.sim;
     asking.pattern = UpperPattern(setup.pattern);
     asking.notation = setup.notation;
     bool accepted = false;
@@ -67,18 +84,17 @@ std::string PrepareRecording(Program& program, RecorderPlatform& recorder, const
         // a refused answer asks again, and the recorder has no other answer
         accepted = false;
     }
-    program.sim = asking.sim;
-    program.pattern = asking.pattern;
-    program.notationPlay = asking.notationPlay;
+    program_.sim = asking.sim;
+    program_.pattern = asking.pattern;
+    program_.notationPlay = asking.notationPlay;
     if (accepted) return {};
     const std::string since = recorder.console.substr(std::min(answerEnd, recorder.console.size()));
     return since.substr(0, since.find('\n'));
 }
 
-RecordingResult RecordAnimation(Program& program, RecorderPlatform& recorder, const RecordingLimit& limit,
-                                const std::function<bool()>& afterFrame) {
-    RecordingObserver observer(recorder, limit, afterFrame);
-    RunAnimation(program, &observer);
+RecordingResult RecordingSession::Record(const RecordingLimit& limit, const std::function<bool()>& afterFrame) {
+    RecordingObserver observer(*recorder_, limit, afterFrame);
+    RunAnimation(program_, &observer);
     return RecordingResult{observer.frames};
 }
 
