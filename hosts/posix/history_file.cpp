@@ -73,6 +73,14 @@ void MakeParents(const std::string& path) {
     }
 }
 
+// Whether a history file that is there may be written: its permissions (or
+// a read-only file system) allow it, and it is not read-only for everyone,
+// which holds for the superuser too, whom permissions do not stop.
+bool MayBeWritten(const OutputTarget& file) {
+    if (::faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    return (file.mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
 }  // namespace
 
 std::optional<std::string> HistoryFile::DefaultPath(const std::function<const char*(const char*)>& env) {
@@ -123,6 +131,7 @@ void HistoryFile::Replace(const std::string& text) {
     std::string error;
     if (!ResolveOutput(place->path, target, error)) return;
     if (target.kind != OutputTarget::Kind::Regular && target.kind != OutputTarget::Kind::Missing) return;
+    if (target.kind == OutputTarget::Kind::Regular && !MayBeWritten(target)) return;
     // a file replaced keeps its permissions; a new one is the user's alone
     AtomicFile file;
     if (!file.Open(target, AtomicFile::Options{0600, true}, error)) return;

@@ -9,7 +9,8 @@
 // sees half a file and a crash leaves the old one; the folder is locked
 // while a run reads, changes and replaces it, so runs at once keep each
 // other's patterns. A folder, a pipe or a device where the history should be
-// is no history and is left alone.
+// is no history and is left alone; a file that may not be written (made
+// read-only, on a read-only file system) is read but never replaced.
 #pragma once
 
 #include <functional>

@@ -149,6 +149,31 @@ TEST_F(HistoryFiles, AFileThatCannotBeReadIsNotReplaced) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
 }
 
+TEST_F(HistoryFiles, AFileThatMayNotBeWrittenIsReadAndLeftAlone) {
+    // a history made read-only by its owner is still walked, but never
+    // replaced, whoever runs (root too, whom the permissions do not stop)
+    ASSERT_EQ(std::system(("mkdir -p '" + top_ + "/state/kivo'").c_str()), 0);
+    for (const mode_t mode : {0444, 0400}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(std::system(("rm -f '" + path_ + "'").c_str()), 0);
+        std::ofstream(path_, std::ios::binary) << "441\n";
+        ASSERT_EQ(chmod(path_.c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(path_.c_str(), &before), 0);
+        {
+            PatternHistory history(HistoryFile::At(path_));
+            history.Add("531");
+            EXPECT_EQ(history.Entries(), (std::vector<Cp437Text>{"441", "531"}));
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(path_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_mode & 0777, mode);
+        EXPECT_EQ(Read(), "441\n");
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"history"});
+    }
+}
+
 TEST_F(HistoryFiles, RunsAtOnceKeepEveryonesPatterns) {
     // runs that press Enter together: each reads, changes and replaces the
     // file, and none may replace it with a text that misses another's pattern
