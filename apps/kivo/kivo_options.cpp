@@ -145,6 +145,15 @@ constexpr option kLongOptions[] = {
 // word that is none; ":" then: a missing value is told apart.
 constexpr const char* kShortOptions = "-:b:l:scwtfnhV";
 
+// A word such as "-3": getopt would take it for options, but under
+// --generate it stands where a number does, and gets that number's message.
+bool NegativeNumber(const char* word) {
+    if (word[0] != '-' || word[1] == '\0') return false;
+    for (const char* digit = word + 1; *digit; ++digit)
+        if (*digit < '0' || *digit > '9') return false;
+    return true;
+}
+
 // The option as the user wrote it, for the message.
 std::string Written(int argc, char* const* argv, int index) {
     if (index > 0 && index <= argc && argv[index - 1]) return argv[index - 1];
@@ -193,12 +202,30 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     optind = 0;  // a fresh scan (GNU getopt), also when called again
     opterr = 0;  // the messages are ours
     std::vector<std::string> operands;
+    // getopt is shown each negative number without its "-", so that it reads
+    // it as a word (or as an option's value); what it hands back is the word
+    // as written, and after the scan a negative number that is no operand of
+    // --generate is the unknown option it always was
+    std::vector<char*> words(argv, argv + argc);
+    words.push_back(nullptr);
+    for (int index = 1; index < argc; ++index)
+        if (NegativeNumber(argv[index])) words[static_cast<std::size_t>(index)] = argv[index] + 1;
+    const auto asWritten = [&](char* word) -> const char* {
+        for (int index = 1; index < argc; ++index)
+            if (word == words[static_cast<std::size_t>(index)]) return argv[index];
+        return word;
+    };
+    const char* firstNegative = nullptr;
     for (;;) {
         const int previous = optind;
-        const int opt = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        const int opt = getopt_long(argc, words.data(), kShortOptions, kLongOptions, nullptr);
         if (opt == -1) break;
+        if (optarg) optarg = const_cast<char*>(asWritten(optarg));
         switch (opt) {
-            case 1: operands.emplace_back(optarg); break;
+            case 1:
+                if (!firstNegative && NegativeNumber(optarg)) firstNegative = optarg;
+                operands.emplace_back(optarg);
+                break;
             case 'b': options.balls = optarg; break;
             case 'l': options.left = optarg; break;
             case 's': options.start = true; break;
@@ -250,6 +277,10 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     // the words after "--"
     for (int index = optind; index < argc; ++index) operands.emplace_back(argv[index]);
     if (options.help || options.version) return true;
+    if (firstNegative && !options.generate) {
+        error = "unknown option '-" + std::string(1, firstNegative[1]) + "'";
+        return false;
+    }
     if (!ParseToolOptions(options, operands, error)) return false;
     if (options.generate || options.transition || options.list) return true;
     if (!operands.empty()) options.pattern = operands.front();

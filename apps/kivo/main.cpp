@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
             case kivo::Notation::Own: code = kivo::RunCheck(*options.pattern, report); break;
             case kivo::Notation::Standard: code = kivo::RunNotationCheck(*options.pattern, report); break;
         }
+        // a refusal in kivo's own words is a diagnostic, where every other is;
+        // the program's message about a pattern is the report
+        if (code == kivo::kCheckRefused && report.rfind("kivo: ", 0) == 0) {
+            kivo::PrintAll(stderr, report);
+            return code;
+        }
         // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
         return kivo::PrintAnswer("kivo", report, code, kivo::kCheckRefused);
     }

@@ -59,6 +59,9 @@ cases=(
     "2 1 --generate 3 10 3"
     "2 1 --generate 3 5 0"
     "2 1 --generate x 5 3"
+    "2 1 --generate 3 9 -3"
+    "2 1 --generate -1 5 3"
+    "2 1 --generate 3 -9 3 --prime"
     "2 1 --generate 3 5 3 --ground --excited"
     "2 1 --transition 3 4"
     "2 1 --transition 3 543"
@@ -72,6 +75,30 @@ for case in "${cases[@]}"; do
         pass "kivo $args: exit $rc, $lines line(s) on standard error"
     else
         fail "kivo $args: exit $rc (not $want), standard error: $(cat "$work/err")"
+    fi
+done
+
+# a negative number stands where BALLS, MAXTHROW or PERIOD does: that word's own message
+for words in "3 9 -3:PERIOD" "-1 5 3:BALLS" "3 -9 3:MAXTHROW"; do
+    # shellcheck disable=SC2086
+    "$bin" --generate ${words%:*} >/dev/null 2>"$work/err"
+    grep -q "^kivo: --generate: ${words#*:} .*'-" "$work/err" \
+        && pass "--generate ${words%:*}: the ${words#*:} message" || fail "--generate ${words%:*}: $(cat "$work/err")"
+done
+# elsewhere such a word is still an unknown option
+"$bin" 531 -3 >/dev/null 2>"$work/err"
+[ $? = 2 ] && grep -qx "kivo: unknown option '-3'" "$work/err" && pass "kivo 531 -3: an unknown option" \
+    || fail "kivo 531 -3: $(cat "$work/err")"
+
+# a pattern too long for --check: kivo's line on standard error, nothing on standard output
+long=$(printf '3%.0s' $(seq 127))
+for notation in kivo standard; do
+    "$bin" --notation "$notation" --check "$long" >"$work/out" 2>"$work/err"
+    rc=$?
+    if [ $rc = 2 ] && [ ! -s "$work/out" ] && grep -qx 'kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes' "$work/err"; then
+        pass "--notation $notation --check of 127 characters: the line on standard error, exit 2"
+    else
+        fail "--notation $notation --check of 127 characters: exit $rc, out: $(cat "$work/out"), err: $(cat "$work/err")"
     fi
 done
 

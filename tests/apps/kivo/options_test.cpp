@@ -109,6 +109,20 @@ TEST(KivoOptions, ThePatternTools) {
     EXPECT_EQ(p.options.words, (std::vector<std::string>{"3", "51"}));
     EXPECT_TRUE(Parse({"--list"}).options.list);
 
+    // a negative number is a word of --generate, wherever it stands, and is
+    // judged there as the number it is not; an option's value stays a value
+    p = Parse({"--generate", "3", "9", "-3"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.words, (std::vector<std::string>{"3", "9", "-3"}));
+    p = Parse({"-1", "-15", "3", "--prime", "--generate"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.words, (std::vector<std::string>{"-1", "-15", "3"}));
+    p = Parse({"--balls", "-3", "531", "-l", "-2"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.balls, "-3");
+    EXPECT_EQ(p.options.left, "-2");
+    EXPECT_EQ(p.options.pattern, "531");
+
     const struct {
         std::vector<std::string> args;
         const char* error;
@@ -128,6 +142,10 @@ TEST(KivoOptions, ThePatternTools) {
          "the animation's options do not go with --generate, --transition or --list"},
         {{"--generate", "3", "5", "3", "--exclude"}, "option '--exclude' needs a value"},
         {{"--generate", "3", "5", "3", "--primes"}, "unknown option '--primes'"},
+        // without --generate a negative number is the unknown option it looks like
+        {{"531", "-3"}, "unknown option '-3'"},
+        {{"--check", "-12"}, "unknown option '-1'"},
+        {{"--transition", "3", "-5"}, "unknown option '-5'"},
     };
     for (const auto& c : refused) {
         const Parsed bad = Parse(c.args);
