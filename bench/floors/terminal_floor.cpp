@@ -16,18 +16,11 @@
 #include "bench/floors/recorded_pictures.hpp"
 #include "gfx/palette.hpp"
 #include "hosts/terminal/terminal_cells.hpp"
+#include "hosts/terminal/terminal_display.hpp"
 
 namespace {
 
 constexpr long kPeriodNs = 1000000000L / 70;
-
-const char* CharacterLocale() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return value;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -47,7 +40,7 @@ int main(int argc, char** argv) {
         rows = size.ws_row;
     }
     kivo::CellRenderer renderer(kivo::ChooseCellColours(std::getenv("COLORTERM")), kivo::VgaPalette,
-                                kivo::ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), CharacterLocale()));
+                                kivo::ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), kivo::LocaleCharacterSet().c_str()));
     std::vector<std::string> bytes;
     bytes.reserve(pictures.size());
     for (const kivo::floors::RecordedPicture& shown : pictures) {

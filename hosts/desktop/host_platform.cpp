@@ -1,5 +1,6 @@
 #include "hosts/desktop/host_platform.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,17 @@
 #include "hosts/terminal/terminal_restore.hpp"
 
 namespace kivo {
+
+namespace {
+
+// True where both descriptors write to the same file, pipe or terminal.
+bool SameFile(int first, int second) {
+    struct stat a{};
+    struct stat b{};
+    return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
 
 HostPlatform::HostPlatform(HostOptions options) : options_(options) {
     // typed patterns are kept; lines that come from a file or a pipe are not
@@ -231,6 +243,10 @@ FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std:
 }
 
 void HostPlatform::ReportError(std::string_view line) {
+    // where the console's text and the errors go to one place (a terminal, a
+    // pipe such as 2>&1), an error starts on a line of its own: the console's
+    // line is ended first; elsewhere its text stays as it is
+    if (console_.MidLine() && SameFile(console_.OutputFd(), 2)) console_.WriteLineEnd();
     console_.Flush();  // the console's text first, where both go to one terminal
     std::string text(line);
     text += '\n';

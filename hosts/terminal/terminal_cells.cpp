@@ -97,20 +97,17 @@ int ShowingCost(Rgb sample, Rgb shown) {
 
 }  // namespace
 
-CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale) {
+CellShapes ChooseCellShapes(const char* cells, const char* term, const char* characterSet) {
     const std::string asked = Lowered(cells);
     if (asked == "sextants") return CellShapes::Sextants;
     if (asked == "quadrants") return CellShapes::Quadrants;
     if (asked == "halves") return CellShapes::HalfBlocks;
     if (asked == "whole") return CellShapes::Whole;
-    // a locale that names its character set: only UTF-8 has the block characters
-    const std::string name = Lowered(locale);
-    const std::size_t dot = name.find('.');
-    if (dot != std::string::npos) {
-        std::string charset = name.substr(dot + 1);
-        charset = charset.substr(0, charset.find('@'));
-        if (charset != "utf-8" && charset != "utf8") return CellShapes::Whole;
-    }
+    // only UTF-8 has the block characters; an unknown character set is taken
+    // to be the terminals' usual one
+    std::string charset = Lowered(characterSet);
+    charset.erase(std::remove(charset.begin(), charset.end(), '-'), charset.end());
+    if (!charset.empty() && charset != "utf8") return CellShapes::Whole;
     // kitty draws the block characters itself, to the pixel
     if (Lowered(term) == "xterm-kitty") return CellShapes::Sextants;
     return CellShapes::HalfBlocks;

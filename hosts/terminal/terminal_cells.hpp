@@ -36,12 +36,13 @@ enum class CellShapes {
 // "sextants", "quadrants", "halves" or "whole". Otherwise half blocks, which
 // the fonts of the common terminals draw to the cell's edges; sextants where
 // TERM names kitty, which draws the block characters itself, pixel-exact;
-// whole cells where the locale (the first of LC_ALL, LC_CTYPE, LANG that is
-// set) names a character set other than UTF-8, in which no block character
-// can be sent. Quadrants and sextants drawn from a font's glyphs come out a
-// pixel short or over at the cell's edges (dashed lines) or, where the font
-// lacks them, as boxes: they are there on request. Null: not set.
-CellShapes ChooseCellShapes(const char* cells, const char* term, const char* locale);
+// whole cells where the locale's character set (`characterSet`, as
+// LocaleCharacterSet gives it; empty or null: not known) is not UTF-8, so
+// that no block character can be sent (C and POSIX are ASCII). Quadrants
+// and sextants drawn from a font's glyphs come out a pixel short or over at
+// the cell's edges (dashed lines) or, where the font lacks them, as boxes:
+// they are there on request. Null: not set.
+CellShapes ChooseCellShapes(const char* cells, const char* term, const char* characterSet);
 
 // Where the picture stands on the terminal, in cells.
 struct CellPicture {

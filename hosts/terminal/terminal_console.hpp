@@ -106,6 +106,8 @@ public:
     void WriteRaw(std::string_view bytes);
     // Writes the buffered output now.
     void Flush();
+    // True while the last line written has text and no line end yet.
+    bool MidLine() const { return lineLength_ != 0; }
     // Terminal size in cells (80 x 25 when unknown).
     void Size(int& columns, int& rows) const;
     // True once after the terminal was resized.

@@ -1,6 +1,10 @@
 #include "hosts/terminal/terminal_display.hpp"
 
+#include <clocale>
 #include <cstdlib>
+#include <string>
+
+#include <langinfo.h>
 
 #include "hosts/terminal/terminal_restore.hpp"
 
@@ -90,11 +94,29 @@ const char* CharacterLocale() {
 
 }  // namespace
 
+std::string LocaleCharacterSet() {
+    // the program's own locale is left as it was: only the question is asked
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current ? current : "C";
+    std::string charset;
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        charset = codeset ? codeset : "";
+    } else if (const char* locale = CharacterLocale()) {
+        // a locale that is not installed: the character set its name gives, if any
+        const std::string name(locale);
+        if (const std::size_t dot = name.find('.'); dot != std::string::npos)
+            charset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    }
+    std::setlocale(LC_CTYPE, kept.c_str());
+    return charset;
+}
+
 std::unique_ptr<Display> OpenTerminalDisplay(TerminalConsole& console) {
     // a terminal that knows no escape sequences cannot show a picture
     if (!console.OutputHasEscapes()) return nullptr;
     return MakeTerminalDisplay(console, ChooseCellColours(std::getenv("COLORTERM")),
-                               ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), CharacterLocale()));
+                               ChooseCellShapes(std::getenv("KIVO_CELLS"), std::getenv("TERM"), LocaleCharacterSet().c_str()));
 }
 
 std::unique_ptr<Display> MakeTerminalDisplay(TerminalConsole& console, CellColours colours, CellShapes shapes) {

@@ -66,6 +66,13 @@ run '531\n\n\nx\033'
     && pass "the animation with no display and no terminal: the dialogs, then why it is not shown, exit code 1" \
     || fail "animation from a pipe (rc $rc): $(tail -c 80 out) / $(cat err)"
 
+# the two on one pipe (2>&1): the error on a line of its own after the key wait's line
+printf '531\n\n\nx\033' | env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$bin" >both 2>&1
+rc=$?
+[ "$rc" = 1 ] && [ "$(tail -n 2 both)" = "$(printf '%s\n' "Press any key to display the pattern..." "$nowhere")" ] \
+    && pass "with standard error on the same pipe, the error starts on a line of its own" \
+    || fail "error and dialog on one pipe (rc $rc): $(tail -n 2 both | cat -A)"
+
 run "$(printf '5%.0s' {1..130})\n\n"
 line=$(grep "^KIVO-Siteswap : " out | head -1)
 [ "${#line}" = $((16 + 126)) ] && grep -qFx "Number of balls (5) : " out \

@@ -403,39 +403,41 @@ TEST(CellRenderer, SubCellShapesWriteOnlyTheChangedCells) {
     }
 }
 
-TEST(CellShapes, FromTheTerminalAndTheLocale) {
+TEST(CellShapes, FromTheTerminalAndTheCharacterSet) {
     struct Case {
         const char* cells;
         const char* term;
-        const char* locale;
+        const char* charset;
         CellShapes expected;
     };
     const Case cases[] = {
         // half blocks, which the common terminals' fonts draw to the cell's edges
-        {nullptr, "xterm-256color", "en_US.UTF-8", CellShapes::HalfBlocks},
-        {nullptr, nullptr, nullptr, CellShapes::HalfBlocks},
-        {nullptr, "tmux-256color", "C", CellShapes::HalfBlocks},     // no character set named
-        {nullptr, "xterm", "de_DE.utf8@euro", CellShapes::HalfBlocks},
-        {nullptr, "linux", "en_US.UTF-8", CellShapes::HalfBlocks},
+        {nullptr, "xterm-256color", "UTF-8", CellShapes::HalfBlocks},
+        {nullptr, nullptr, nullptr, CellShapes::HalfBlocks},         // not known
+        {nullptr, "tmux-256color", "", CellShapes::HalfBlocks},
+        {nullptr, "xterm", "utf8", CellShapes::HalfBlocks},
+        {nullptr, "linux", "UTF-8", CellShapes::HalfBlocks},
         {nullptr, "vt220", nullptr, CellShapes::HalfBlocks},
         // kitty draws the block characters itself
-        {nullptr, "xterm-kitty", "en_US.UTF-8", CellShapes::Sextants},
+        {nullptr, "xterm-kitty", "UTF-8", CellShapes::Sextants},
         {nullptr, "XTERM-KITTY", nullptr, CellShapes::Sextants},
         {nullptr, "kitty", nullptr, CellShapes::HalfBlocks},
         // no block character in another character set: one colour a cell
-        {nullptr, "xterm", "en_US.ISO-8859-1", CellShapes::Whole},
-        {nullptr, "xterm-kitty", "en_US.ISO-8859-1", CellShapes::Whole},
-        {"sextants", "xterm", "en_US.UTF-8", CellShapes::Sextants},
+        {nullptr, "xterm", "ISO-8859-1", CellShapes::Whole},
+        {nullptr, "xterm", "ANSI_X3.4-1968", CellShapes::Whole},     // C and POSIX
+        {nullptr, "xterm-kitty", "ISO-8859-15", CellShapes::Whole},
+        {"sextants", "xterm", "UTF-8", CellShapes::Sextants},
         {"Quadrants", "linux", nullptr, CellShapes::Quadrants},     // asked for outright
-        {"halves", "xterm-kitty", "en_US.UTF-8", CellShapes::HalfBlocks},
-        {"whole", "xterm", "en_US.UTF-8", CellShapes::Whole},
-        {"quadrants", "xterm", "en_US.ISO-8859-1", CellShapes::Quadrants},
+        {"halves", "xterm-kitty", "UTF-8", CellShapes::HalfBlocks},
+        {"halves", "xterm", "ANSI_X3.4-1968", CellShapes::HalfBlocks},
+        {"whole", "xterm", "UTF-8", CellShapes::Whole},
+        {"quadrants", "xterm", "ISO-8859-1", CellShapes::Quadrants},
         {"", "linux", nullptr, CellShapes::HalfBlocks},
         {"bogus", "xterm", nullptr, CellShapes::HalfBlocks},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ChooseCellShapes(c.cells, c.term, c.locale), c.expected)
-            << (c.cells ? c.cells : "-") << " " << (c.term ? c.term : "-") << " " << (c.locale ? c.locale : "-");
+        EXPECT_EQ(ChooseCellShapes(c.cells, c.term, c.charset), c.expected)
+            << (c.cells ? c.cells : "-") << " " << (c.term ? c.term : "-") << " " << (c.charset ? c.charset : "-");
     }
 }
 

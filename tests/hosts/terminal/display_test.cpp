@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,64 @@ TEST_F(DisplayOnSocket, DestroyedWhileEnteredLeavesTheScreen) {
     EXPECT_EQ(Writes(), std::vector<std::string>{std::string(kTerminalScreenLeave)});
     RestoreTerminal();
     EXPECT_TRUE(Writes().empty());
+}
+
+// The character set is asked of the C library for the locale the environment
+// names, not read off the name: C and POSIX have none after a dot and are
+// ASCII all the same.
+TEST(LocaleCharacterSet, AsTheLibraryReportsIt) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        unsetenv(name);
+    }
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    // a Latin-1 locale of the test's own, where the system can make one
+    char folder[] = "/tmp/kivo-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string made = std::string(folder) + "/en_US.ISO-8859-1";
+    const bool latin1 = std::system(("localedef -i en_US -f ISO-8859-1 " + made + " >/dev/null 2>&1").c_str()) == 0;
+    const struct {
+        const char* variable;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"LANG", "C", "ANSI_X3.4-1968"},
+        {"LANG", "POSIX", "ANSI_X3.4-1968"},
+        {"LC_ALL", "C", "ANSI_X3.4-1968"},
+        {"LANG", "C.UTF-8", "UTF-8"},
+        {"LC_CTYPE", "C.UTF-8", "UTF-8"},
+        {nullptr, nullptr, "ANSI_X3.4-1968"},          // nothing named: the C locale
+        // not installed: what its name says, or nothing known
+        {"LANG", "xx_YY.ISO-8859-15@euro", "ISO-8859-15"},
+        {"LANG", "xx_YY", ""},
+    };
+    for (const auto& c : cases) {
+        if (c.variable) setenv(c.variable, c.value, 1);
+        EXPECT_EQ(LocaleCharacterSet(), c.expected) << (c.value ? c.value : "(none)");
+        if (c.variable) unsetenv(c.variable);
+    }
+    // the first of LC_ALL, LC_CTYPE and LANG that is set decides
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "POSIX", 1);
+    EXPECT_EQ(LocaleCharacterSet(), "ANSI_X3.4-1968");
+    unsetenv("LC_ALL");
+    unsetenv("LANG");
+    if (latin1) {
+        setenv("LOCPATH", folder, 1);
+        setenv("LANG", "en_US.ISO-8859-1", 1);
+        EXPECT_EQ(LocaleCharacterSet(), "ISO-8859-1");
+        unsetenv("LANG");
+        unsetenv("LOCPATH");
+    }
+    std::system(("rm -rf " + std::string(folder)).c_str());
+    // the question leaves the program's locale as it was
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+    if (!latin1) GTEST_SKIP() << "localedef made no Latin-1 locale here: that case is not run";
 }
 
 }  // namespace
