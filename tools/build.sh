@@ -7,6 +7,10 @@
 #   tools/build.sh test       build and run the whole test suite
 #   tools/build.sh sanitize   the suite again, built with ASan and UBSan
 #   tools/build.sh bench      build and run every benchmark, one table
+#   tools/build.sh install-user  build the programs and install them for this
+#                             user alone: kivo and kivo-export in ~/.local/bin,
+#                             their data, manual pages and completion under
+#                             ~/.local/share (PREFIX=DIR installs under DIR)
 #   tools/build.sh package    build the programs and make build/kivo_1.0_ARCH.deb
 #   tools/build.sh web        build the web page into build-web/ and serve it on
 #                             this machine (the address is printed; PORT=8070)
@@ -16,10 +20,16 @@
 #   tools/build.sh web-bench  the page's size, start-up time, pacing and frame
 #                             cost against the desktop's, and its idle cost
 #                             beside an idle page's
+# JOBS=N builds (and runs the tests) with N jobs at once instead of one a core,
+# for a machine that others share.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "build.sh: JOBS is a number of jobs, 1 or more, not '$jobs'" >&2
+    exit 2
+fi
 
 # what building and running the programs needs
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgif-dev)
@@ -122,6 +132,18 @@ case "${1:-run}" in
         # the build tree's launcher: the program started in data/, where font.dat is
         exec "$top/build/kivo" "$@"
         ;;
+    install-user)
+        install_missing "${run_packages[@]}"
+        configure_programs "$top/build"
+        cmake --build "$top/build" -j "$jobs"
+        prefix=${PREFIX:-$HOME/.local}
+        cmake --install "$top/build" --prefix "$prefix" >/dev/null
+        echo "Installed kivo and kivo-export in $prefix/bin."
+        case ":$PATH:" in
+            *":$prefix/bin:"*) ;;
+            *) echo "$prefix/bin is not on your PATH: add it (for example in ~/.profile) to run kivo by its name." ;;
+        esac
+        ;;
     package)
         install_missing "${package_packages[@]}"
         configure_programs "$top/build"
@@ -178,7 +200,7 @@ case "${1:-run}" in
         exec node "$top/bench/web_idle.mjs" "$top/build-web"
         ;;
     *)
-        echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|package|web|web-build|web-test|web-bench]" >&2
+        echo "usage: tools/build.sh [run [ARGS]|test|sanitize|bench|install-user|package|web|web-build|web-test|web-bench]" >&2
         exit 2
         ;;
 esac

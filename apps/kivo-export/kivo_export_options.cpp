@@ -43,7 +43,7 @@ const std::string_view kUsage =
     "      --font FILE        glyph font (default: font.dat here, then the build\n"
     "                         tree's or the installed one)\n"
     "  -h, --help             show this help\n"
-    "      --version          show the version and those of the picture libraries\n"
+    "  -V, --version          show the version and those of the picture libraries\n"
     "FILE may be - for standard output (not a terminal for the GIF).\n";
 
 namespace {
@@ -99,7 +99,8 @@ bool NamesAGif(std::string_view path) {
     return SameName(name.substr(dot + 1), "GIF");
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// a word as given, in the quotes that kivo's messages use too
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A time in seconds as a decimal number ("10", "2.5", "1e3"): no blanks, no
 // hexadecimal, no names such as "inf".
@@ -127,7 +128,6 @@ enum LongOnly : int {
     kFont,
     kAspect,
     kNotation,
-    kVersion,
 };
 
 constexpr option kLongOptions[] = {
@@ -138,13 +138,13 @@ constexpr option kLongOptions[] = {
     {"start-key", required_argument, nullptr, kStartKey}, {"scale", required_argument, nullptr, kScale},
     {"font", required_argument, nullptr, kFont},   {"aspect", required_argument, nullptr, kAspect},
     {"notation", required_argument, nullptr, kNotation},
-    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+    {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // "-" first: the pattern comes back in its turn (as option 1), so that what
 // comes first is read first; ":" then: a missing value is told apart.
-constexpr const char* kShortOptions = "-:o:h";
+constexpr const char* kShortOptions = "-:o:hV";
 
 }  // namespace
 
@@ -251,7 +251,12 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             options.help = true;
             return true;
         }
-        if (opt == kVersion) {
+        if (opt == 'V') {
+            // as -h, -V stands alone
+            if (written != "-V" && written.substr(0, 2) != "--") {
+                error = "unknown option " + Quoted(written);
+                return false;
+            }
             options.version = true;
             return true;
         }

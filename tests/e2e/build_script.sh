@@ -48,6 +48,8 @@ cases=(
     "tested|run|^cmake --build .* --target kivo kivo-export$|KIVO_BENCH=OFF"
     "new|package|^cmake -S .* -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF|"
     "tested|package|^cpack -G DEB|KIVO_TESTS=OFF"
+    "new|install-user|^cmake --install $tree/build --prefix $HOME/.local$|"
+    "new|install-user|^cmake -S .* -DKIVO_TESTS=OFF -DKIVO_BENCH=OFF|"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r cache command want refuse <<<"$case"
@@ -58,6 +60,23 @@ for case in "${cases[@]}"; do
         fail "build.sh $command on a $cache build/: calls: $(cat "$CALLS" 2>/dev/null) output: $(cat "$work/out")"
     fi
 done
+# JOBS sets the number of jobs; a word that is none is refused before anything runs
+JOBS=3 run_build new package
+grep -q -- '^cmake --build .* -j 3$' "$CALLS" && ! grep -q -- "-j $(nproc)\$" "$CALLS" \
+    && pass "JOBS=3 builds with 3 jobs" || fail "JOBS=3: $(cat "$CALLS")"
+(unset JOBS; run_build new package)
+grep -q -- "^cmake --build .* -j $(nproc)\$" "$CALLS" && pass "without JOBS, a job a core" || fail "no JOBS: $(cat "$CALLS")"
+for bad in 0 x -2 "2 3"; do
+    JOBS=$bad run_build new package
+    rc=$?
+    [ "$rc" = 2 ] && [ ! -e "$CALLS" ] && grep -q "JOBS is a number of jobs" "$work/out" \
+        && pass "JOBS='$bad' is refused (exit 2), nothing built" || fail "JOBS='$bad': rc $rc, $(cat "$work/out")"
+done
+PREFIX=$work/home run_build new install-user
+grep -qx -- "cmake --install $tree/build --prefix $work/home" "$CALLS" && grep -q "$work/home/bin is not on your PATH" "$work/out" \
+    && pass "install-user with PREFIX installs there and says its bin is not on PATH" \
+    || fail "install-user with PREFIX: $(cat "$CALLS") / $(cat "$work/out")"
+
 # run hands its arguments to the launcher
 run_build tested run 531 --start
 grep -qx 'launcher 531 --start' "$CALLS" && pass "build.sh run 531 --start starts the launcher with 531 --start" \

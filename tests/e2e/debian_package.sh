@@ -80,7 +80,8 @@ complete_words() {  # complete_words FILE FUNCTION WORD...: what Tab offers for 
 }
 completions=$root/usr/share/bash-completion/completions
 [ "$(complete_words "$completions/kivo" _kivo kivo --ch)" = "--check" ] \
-    && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound --notation" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo --notation "")" = "standard kivo" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)" = "--aspect" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --aspect "")" = "1:1 4:3" ] \
     && [ "$(complete_words "$completions/kivo" _kivo kivo 531 --balls 1)" = "1 10 11 12 13 14 15 16 17 18 19" ] \
@@ -88,6 +89,15 @@ completions=$root/usr/share/bash-completion/completions
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --balls 2)" = "2 20" ] \
     && pass "bash completion offers both commands' options, and the ball counts 0 to 20" \
     || fail "completion: $(complete_words "$completions/kivo" _kivo kivo --ch) / $(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)"
+
+# every long option that a command's --help names, Tab offers, and no other
+for command in kivo kivo-export; do
+    function=_${command//-/_}
+    named=$("$root/usr/bin/$command" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+    offered=$(complete_words "$completions/$command" "$function" "$command" -- | tr ' ' '\n' | grep . | sort -u | tr '\n' ' ')
+    [ -n "$named" ] && [ "$named" = "$offered" ] && pass "$command: Tab offers every long option of --help" \
+        || fail "$command: --help names $named; Tab offers $offered"
+done
 
 # --- lintian -----------------------------------------------------------------------------
 if command -v lintian >/dev/null; then

@@ -142,7 +142,7 @@ TEST_F(CliTest, SecondsAreADecimalNumber) {
         SCOPED_TRACE(seconds);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
-                  "kivo-export: --seconds: \"" + seconds + "\" is not a time in seconds above 0 and up to 604800");
+                  "kivo-export: --seconds: '" + seconds + "' is not a time in seconds above 0 and up to 604800");
         EXPECT_EQ(Listing(dir), std::vector<std::string>{});
     }
     // the same time however it is written: the same recording
@@ -157,6 +157,24 @@ TEST_F(CliTest, SecondsAreADecimalNumber) {
     EXPECT_NE(first.find("\n4,"), std::string::npos) << "0.05 s holds a few frames";
 }
 
+// An unknown option is quoted as kivo quotes one, and so is every word given.
+TEST_F(CliTest, WordsAreQuotedAsKivoQuotesThem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"531", "-o", "a.gif", "--colour", "red"}, "kivo-export: unknown option '--colour'"},
+        {{"531", "-o", "a.gif", "-Vx"}, "kivo-export: unknown option '-Vx'"},
+        {{"531", "-o", "a.gif", "--scale", "5"}, "kivo-export: --scale: '5' is not a whole number from 1 to 4"},
+        {{"531", "3", "-o", "a.gif"}, "kivo-export: one pattern only ('531' and '3' given)"},
+    };
+    for (const auto& c : cases) {
+        const Run run = Export(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
+    }
+}
+
 TEST_F(CliTest, HelpGoesToStandardOutput) {
     const Run run = Export({"--help"});
     EXPECT_EQ(run.exitCode, 0);
@@ -169,7 +187,7 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
 // --version: the tool's and the picture libraries' versions, whatever else is given.
 TEST_F(CliTest, VersionNamesTheLibraries) {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--version"}, {"531", "--version", "-o", "a.gif"}}) {
+         std::vector<std::vector<std::string>>{{"--version"}, {"531", "--version", "-o", "a.gif"}, {"-V"}}) {
         const Run run = Export(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");

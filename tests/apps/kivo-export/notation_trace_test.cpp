@@ -219,7 +219,7 @@ TEST_F(NotationTrace, RefusedPatternsAndOptionsSayWhy) {
     const Run unknown = Export({"531", "--notation", "siteswap", "--trace", "t.csv"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
-              "kivo-export: --notation: \"siteswap\" is neither standard nor kivo");
+              "kivo-export: --notation: 'siteswap' is neither standard nor kivo");
 }
 
 }  // namespace

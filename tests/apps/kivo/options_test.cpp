@@ -181,7 +181,9 @@ TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
     for (const char* word : {"--balls", "--left", "--start", "--check", "--window", "--terminal", "--fullscreen",
                              "--no-sound", "--help", "--version", "--generate", "--ground", "--excited", "--prime",
                              "--exclude", "--include", "--count", "--transition", "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter",
-                             "KIVO_CELLS"}) {
+                             "KIVO_CELLS", "--notation",
+                             // the own language's characters, and how a state reads
+                             "  S   ", "  T   ", "  M, O   ", "  !   ", "  +   ", "  .   ", "State : 1101", "next\n  beat first"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     const std::string version = KivoVersionText();
