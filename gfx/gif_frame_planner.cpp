@@ -19,16 +19,33 @@ GifFramePlanner::GifFramePlanner(std::int64_t ticksPerSecond, GifFrameSink sink)
 
 bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
     if (failed_) return false;
+    // where the picture can differ from the one added before it
+    if (!compareWhole_ && DamageFollows(picture, addedNumber_)) {
+        pending_.Add(ChangedSpans(picture));
+    } else {
+        pending_.All();
+    }
+    addedNumber_ = picture.damage.picture;
     if (!last_.valid) firstTime_ = time;
     const std::int64_t startCs = TicksToCentiseconds(time - firstTime_, ticksPerSecond_);
     if (last_.valid) {
         if (startCs - last_.startCs < kShortestDelayCs) return true;
-        if (picture.pixels == last_.picture->pixels) return true;
-        if (previous_.valid && !Hand(*previous_.picture, last_.startCs - previous_.startCs)) return false;
-        // the held picture already handed on takes the new one
+        if (SameWithin(picture, *last_.picture, pending_)) return true;
+        if (previous_.valid && !Hand(*previous_.picture, last_.startCs - previous_.startCs, previous_.since))
+            return false;
+        // the held picture already handed on takes the new one: it differs
+        // from it where the one after it changed, and where this one did
         std::swap(previous_, last_);
     }
-    *last_.picture = picture;
+    if (last_.valid) {
+        RowSpans copied = pending_;
+        copied.Add(previous_.since);
+        CopySpans(*last_.picture, picture, copied);
+    } else {
+        last_.picture->pixels = picture.pixels;
+    }
+    last_.since = pending_;
+    pending_.Clear();
     last_.startCs = startCs;
     last_.valid = true;
     return true;
@@ -38,21 +55,22 @@ bool GifFramePlanner::Finish(std::int64_t endTime) {
     if (failed_) return false;
     if (!last_.valid) return true;
     const std::int64_t endCs = TicksToCentiseconds(endTime - firstTime_, ticksPerSecond_);
-    if (!previous_.valid) return Hand(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs));
+    if (!previous_.valid) return Hand(*last_.picture, std::max(endCs - last_.startCs, kShortestDelayCs), last_.since);
     // too short to be shown: the picture before it stays to the end
-    if (endCs - last_.startCs < kShortestDelayCs) return Hand(*previous_.picture, endCs - previous_.startCs);
-    return Hand(*previous_.picture, last_.startCs - previous_.startCs) &&
-           Hand(*last_.picture, endCs - last_.startCs);
+    if (endCs - last_.startCs < kShortestDelayCs)
+        return Hand(*previous_.picture, endCs - previous_.startCs, previous_.since);
+    return Hand(*previous_.picture, last_.startCs - previous_.startCs, previous_.since) &&
+           Hand(*last_.picture, endCs - last_.startCs, last_.since);
 }
 
-bool GifFramePlanner::Hand(const FrameBuffer& picture, std::int64_t delayCs) {
+bool GifFramePlanner::Hand(const FrameBuffer& picture, std::int64_t delayCs, const RowSpans& since) {
     constexpr PictureRect kOnePixel{0, 0, 1, 1};
     PictureRect rect{0, 0, kScreenWidth, kScreenHeight};
     if (!shownValid_) {
-        *shown_ = picture;
+        shown_->pixels = picture.pixels;
         shownValid_ = true;
     } else {
-        rect = ChangedRect(picture, *shown_);
+        rect = ChangedRect(picture, *shown_, compareWhole_ ? nullptr : &since);
         // what is shown differs from the picture inside the rectangle only
         for (int y = rect.top; y < rect.top + rect.height; ++y) {
             const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(rect.left);

@@ -62,15 +62,24 @@ public:
     bool Finish(std::int64_t endTime);
     bool AnyPicture() const { return last_.valid; }
 
+    // Where a picture's damage (gfx/frame_buffer.hpp) counts from the picture
+    // added before it, the planner compares and copies only inside it; this
+    // makes it compare whole pictures, the plain way, which plans the same
+    // frames (the tests hold the two side by side).
+    void SetCompareWholePictures(bool whole) { compareWhole_ = whole; }
+
 private:
     struct Held {
         std::unique_ptr<FrameBuffer> picture = std::make_unique<FrameBuffer>();
         std::int64_t startCs = 0;
         bool valid = false;
+        // where it can differ from the held picture before it
+        RowSpans since;
     };
 
-    // The picture's frame, then as many continuations as its delay needs.
-    bool Hand(const FrameBuffer& picture, std::int64_t delayCs);
+    // The picture's frame, then as many continuations as its delay needs;
+    // `since`: where it can differ from the frames handed on before.
+    bool Hand(const FrameBuffer& picture, std::int64_t delayCs, const RowSpans& since);
 
     std::int64_t ticksPerSecond_;
     GifFrameSink sink_;
@@ -81,6 +90,9 @@ private:
     std::int64_t firstTime_ = 0;
     Held previous_;
     Held last_;
+    bool compareWhole_ = false;
+    std::uint64_t addedNumber_ = 0;  // the picture number of the last picture added
+    RowSpans pending_;               // where that one can differ from last_
 };
 
 }  // namespace kivo

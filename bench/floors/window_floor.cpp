@@ -1,16 +1,19 @@
 // The window's floor: a bare SDL program that presents the same changed
 // bands of the same pictures in a 1280 x 960 window at 70 Hz. Everything
-// that can be known before is made before the loop (the pictures, their
-// bands, the palette in the surface's format); each frame is one absolute
-// sleep, one look for events, the bands drawn with a plain loop, and one
-// update of their rectangles (SDL syncs with the X server in it).
-//   kivo_floor_window FONT [SECONDS]   (runs SECONDS, about)
+// that can be known before is made before the loop: the pictures, their
+// bands, and each band's rows already scaled into the surface's format; each
+// frame is one absolute sleep, one look for events, one copy per output row
+// of each band, and one update of their rectangles (SDL syncs with the X
+// server in it). With --update-only it copies nothing: the minimal SDL loop
+// that updates the same rectangles, to show what the copies add.
+//   kivo_floor_window FONT [SECONDS] [--update-only]   (runs SECONDS, about)
 #include <SDL.h>
 #include <time.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/floors/recorded_pictures.hpp"
@@ -33,27 +36,26 @@ void AddNs(timespec& t, long ns) {
 
 }  // namespace
 
+// One picture's changed bands, scaled before the loop: the rectangles to
+// update, and for each of their output rows the offset of its pixels.
+struct ScaledBands {
+    std::vector<SDL_Rect> rects;
+    std::vector<std::size_t> rowAt;
+    std::vector<std::uint32_t> pixels;
+};
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kivo_floor_window FONT [SECONDS]\n");
+        std::fprintf(stderr, "usage: kivo_floor_window FONT [SECONDS] [--update-only]\n");
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 30.0;
-    const auto frames = static_cast<std::uint64_t>(seconds * 70 * 2) + 200;  // two frames a picture
+    const bool updateOnly = argc > 3 && std::strcmp(argv[3], "--update-only") == 0;
+    // 531 repeats itself: the loop goes round the pictures of its first seconds
+    const double recorded = seconds < 8 ? seconds : 8;
+    const auto frames = static_cast<std::uint64_t>(recorded * 70 * 2) + 200;  // two frames a picture
     const std::vector<kivo::floors::RecordedPicture> pictures = kivo::floors::RecordPictures("531", frames, argv[1]);
     if (pictures.size() < 2) return 1;
-
-    const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
-    // the bands of every picture, found before the loop; the floor does not search
-    std::vector<std::vector<SDL_Rect>> rects(pictures.size());
-    std::vector<std::vector<kivo::PixelRect>> bands(pictures.size());
-    for (std::size_t i = 1; i < pictures.size(); ++i) {
-        kivo::FindChangedRects(pictures[i - 1].picture, pictures[i].picture, bands[i]);
-        for (const kivo::PixelRect& band : bands[i]) {
-            const kivo::PixelRect out = kivo::MapToOutput(map, band);
-            if (out.w > 0) rects[i].push_back(SDL_Rect{out.x, out.y, out.w, out.h});
-        }
-    }
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -64,10 +66,29 @@ int main(int argc, char** argv) {
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = SDL_MapRGB(surface->format, kivo::VgaPalette[i].r, kivo::VgaPalette[i].g, kivo::VgaPalette[i].b);
-    // source row and column of every output row and column
-    std::vector<int> fromRow(kHeight), fromColumn(kWidth);
-    for (int y = 0; y < kHeight; ++y) fromRow[static_cast<std::size_t>(y)] = y * kivo::kScreenHeight / kHeight;
-    for (int x = 0; x < kWidth; ++x) fromColumn[static_cast<std::size_t>(x)] = x * kivo::kScreenWidth / kWidth;
+
+    // the bands of every picture and their scaled rows, made before the loop;
+    // the floor neither searches nor scales
+    const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
+    std::vector<ScaledBands> scaled(pictures.size());
+    std::vector<kivo::PixelRect> bands;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(kWidth) * kHeight);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        kivo::FindChangedRects(pictures[i - 1].picture, pictures[i].picture, bands);
+        ScaledBands& s = scaled[i];
+        for (const kivo::PixelRect& band : bands) {
+            const kivo::PixelRect out = kivo::MapToOutput(map, band);
+            if (out.w == 0) continue;
+            s.rects.push_back(SDL_Rect{out.x, out.y, out.w, out.h});
+            // the band drawn into an output of the window's size, then kept row by row
+            kivo::ScaleFrame(pictures[i].picture, band, map, colours, line.data(), kWidth);
+            for (int y = out.y; y < out.y + out.h; ++y) {
+                s.rowAt.push_back(s.pixels.size());
+                const std::uint32_t* from = line.data() + static_cast<std::ptrdiff_t>(y) * kWidth + out.x;
+                s.pixels.insert(s.pixels.end(), from, from + out.w);
+            }
+        }
+    }
 
     timespec next{};
     clock_gettime(CLOCK_MONOTONIC, &next);
@@ -80,17 +101,18 @@ int main(int argc, char** argv) {
         SDL_Event event;
         while (SDL_PollEvent(&event))
             if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) running = false;
-        const std::uint8_t* source = pictures[i].picture.pixels.data();
-        auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-        const int pitch = surface->pitch / 4;
-        for (const SDL_Rect& r : rects[i]) {
-            for (int y = r.y; y < r.y + r.h; ++y) {
-                const std::uint8_t* row = source + fromRow[static_cast<std::size_t>(y)] * kivo::kScreenWidth;
-                std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-                for (int x = r.x; x < r.x + r.w; ++x) out[x] = colours[row[fromColumn[static_cast<std::size_t>(x)]]];
+        const ScaledBands& s = scaled[i];
+        if (!updateOnly) {
+            auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+            const int pitch = surface->pitch / 4;
+            std::size_t k = 0;
+            for (const SDL_Rect& r : s.rects) {
+                for (int y = r.y; y < r.y + r.h; ++y)
+                    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch + r.x, s.pixels.data() + s.rowAt[k++],
+                                static_cast<std::size_t>(r.w) * sizeof(std::uint32_t));
             }
         }
-        SDL_UpdateWindowSurfaceRects(window, rects[i].data(), static_cast<int>(rects[i].size()));
+        SDL_UpdateWindowSurfaceRects(window, s.rects.data(), static_cast<int>(s.rects.size()));
     }
     SDL_DestroyWindow(window);
     SDL_Quit();
