@@ -53,7 +53,7 @@ struct Planned {
 
 std::vector<Planned> Plan(const std::vector<FrameBuffer>& pictures, bool whole, int step) {
     std::vector<Planned> planned;
-    GifFramePlanner planner([&](const GifFrame& frame) {
+    GifFramePlanner planner(7000, [&](const GifFrame& frame) {
         Planned p{frame.delayCs, frame.kind, frame.rect, {}};
         for (int y = frame.rect.top; y < frame.rect.top + frame.rect.height; ++y) {
             const auto* row = frame.picture.pixels.data() + y * kScreenWidth + frame.rect.left;
