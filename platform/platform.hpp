@@ -65,6 +65,17 @@ enum class Question {
 // Any call of a host may end the program by throwing ProgramExit (the input
 // ended, Ctrl-C, the window was closed): the core leaves the call as it
 // leaves ExitProgram, and undoes what it must on the way out.
+// Which characters of the pattern strip's visible text are marked (lowered
+// in the picture, in reverse video where the strip is text): `count` from
+// `first` (-1 for none) and, for the mirrored half of a pattern of pairs, the
+// "*" at `mirror` (-1 for none).
+struct TickerMarks {
+    int first = -1;
+    int count = 1;
+    int mirror = -1;
+    constexpr bool Marked(int k) const { return (first >= 0 && k >= first && k - first < count) || k == mirror; }
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -111,7 +122,7 @@ public:
     // in view, the index of the one being thrown among them (-1 for none),
     // and whether "REVERSE" is drawn. For displays that show the strip as
     // text; the others ignore it.
-    virtual void ShowTicker(std::string_view /*visibleText*/, int /*highlighted*/, bool /*reverse*/) {}
+    virtual void ShowTicker(std::string_view /*visibleText*/, const TickerMarks& /*marks*/, bool /*reverse*/) {}
 
     // Memory: can a block of this many bytes still be obtained? The program
     // holds its two 64,000-byte blocks itself; hosts may refuse (tests do).

@@ -35,13 +35,17 @@ void PollKey(Program& program) {
 void ShowTicker(Program& program, const TickerWindow& window) {
     const SimState& sim = program.sim;
     std::string_view visible;
-    int highlighted = -1;
+    TickerMarks marks;
     if (window.last > 0) {
         visible = std::string_view(program.pattern).substr(window.first - 1, window.last - window.first + 1);
-        if (window.lowered >= window.first && window.lowered <= window.last)
-            highlighted = static_cast<int>(window.lowered - window.first);
+        if (window.lowered >= window.first && window.lowered <= window.last) {
+            marks.first = static_cast<int>(window.lowered - window.first);
+            marks.count = static_cast<int>(std::min(window.loweredCount, window.last - window.lowered + 1));
+        }
+        if (window.mirror >= window.first && window.mirror <= window.last)
+            marks.mirror = static_cast<int>(window.mirror - window.first);
     }
-    program.platform.ShowTicker(visible, highlighted, sim.reverse == 1);
+    program.platform.ShowTicker(visible, marks, sim.reverse == 1);
 }
 
 }  // namespace
@@ -78,7 +82,11 @@ bool RunFrame(Program& program) {
     }
 
     // the ticker's window is found once for the picture and the host
-    const TickerWindow ticker = TickerWindowOf(program.pattern, sim.pos, sim.len);
+    TickerWindow ticker;
+    switch (program.notation) {
+        case Notation::Own: ticker = TickerWindowOf(program.pattern, sim.pos, sim.len); break;
+        case Notation::Standard: ticker = NotationTickerWindow(program); break;
+    }
     DrawTicker(frame, font, 0, 0, program.pattern, ticker);
     if (sim.reverse == 1) DrawReverseLabel(frame, font);
     ShowTicker(program, ticker);

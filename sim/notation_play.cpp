@@ -11,6 +11,7 @@
 #include "sim/launch.hpp"
 #include "sim/program.hpp"
 #include "sim/sequencer.hpp"
+#include "sim/ticker.hpp"
 
 namespace kivo {
 
@@ -117,6 +118,20 @@ void StartNotationPlay(Program& program) {
     // before the first beat the ticker lowers the cycle's last, as played last
     sim.pos = 1;
     if (sim.len > 0 && !play.pattern.beats.empty()) sim.pos = play.pattern.beats.back().textPos % sim.len + 1;
+}
+
+TickerWindow NotationTickerWindow(const Program& program) {
+    const SimState& sim = program.sim;
+    const NotationPlay& play = program.notationPlay;
+    TickerWindow window = TickerWindowOf(program.pattern, sim.pos, sim.len);
+    if (window.last == 0 || play.pattern.beats.empty()) return window;
+    // before the first beat, the cycle's last counts as played last
+    const auto cycle = static_cast<std::int64_t>(play.pattern.beats.size());
+    const Beat& played = play.pattern.beats[static_cast<std::size_t>(((play.beat - 1) % cycle + cycle) % cycle)];
+    if (static_cast<std::size_t>(played.textPos) != window.lowered) return window;
+    window.loweredCount = static_cast<std::size_t>(std::max(played.textLength, 1));
+    window.mirror = static_cast<std::size_t>(std::max(played.mirrorPos, 0));
+    return window;
 }
 
 void NotationBeatStep(Program& program) {

@@ -24,4 +24,8 @@ void StartNotationPlay(Program& program);
 // Counts the frame; on a beat throws what the schedule says and moves on.
 void NotationBeatStep(Program& program);
 
+// The ticker's window around the beat played last, with all of the text it
+// was written with marked: a pair, a multiplex, the mirrored half of a *.
+TickerWindow NotationTickerWindow(const Program& program);
+
 }  // namespace kivo

@@ -182,7 +182,7 @@ std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right
 std::string Balls(int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
 
 // The beats of one cycle: each hand throwing again as at the start.
-JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool star) {
+JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool star, int starPosition) {
     JugglingPattern pattern;
     pattern.timing = synchronous ? Timing::Pairs : Timing::OneHandAfterTheOther;
     const auto add = [&](Beat& beat, const std::vector<Written>& throws, std::uint8_t hand, bool pair) {
@@ -211,17 +211,20 @@ JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool
     }
     const int laps = star ? 2 : 1;
     pattern.period = static_cast<int>(items.size()) * 2 * laps;
+    const int starPos = star ? starPosition : 0;
     for (int lap = 0; lap < laps; ++lap) {
         for (const Item& item : items) {
             Beat both;
             both.textPos = item.textPos;
             both.textLength = item.textLength;
+            both.mirrorPos = lap == 1 ? starPos : 0;
             // the second lap of a * throws each side with the other hand
             add(both, item.hands[0], static_cast<std::uint8_t>(lap), true);
             add(both, item.hands[1], static_cast<std::uint8_t>(1 - lap), true);
             Beat between;
             between.textPos = item.textPos;
             between.textLength = item.textLength;
+            between.mirrorPos = both.mirrorPos;
             pattern.beats.push_back(std::move(both));
             pattern.beats.push_back(std::move(between));
         }
@@ -267,7 +270,9 @@ NotationReading ReadNotation(std::string_view pattern) {
         reading.message = kNotationNoThrow;
         return reading;
     }
-    reading.pattern = PatternOf(items, items.front().pair, star);
+    // a * comes last, once
+    const int starPosition = star ? static_cast<int>(pattern.rfind('*')) + 1 : 0;
+    reading.pattern = PatternOf(items, items.front().pair, star, starPosition);
     if (const std::optional<Clash> clash = FirstClash(reading.pattern)) {
         reading.verdict = NotationVerdict::Invalid;
         reading.message = FitToScreen(ClashMessage(*clash));

@@ -17,20 +17,20 @@ namespace kivo::floors {
 struct RecordedPicture {
     FrameBuffer picture;
     std::string ticker;  // CP437
-    int highlighted = -1;
+    TickerMarks marks;
     bool reverse = false;
 };
 
 // The recorder, keeping what the strip showed when each picture came.
 class TickerRecorder : public RecorderPlatform {
 public:
-    void ShowTicker(std::string_view text, int highlighted, bool reverse) override {
+    void ShowTicker(std::string_view text, const TickerMarks& marks, bool reverse) override {
         ticker.assign(text);
-        this->highlighted = highlighted;
+        this->marks = marks;
         this->reverse = reverse;
     }
     std::string ticker;
-    int highlighted = -1;
+    TickerMarks marks;
     bool reverse = false;
 };
 
@@ -48,7 +48,7 @@ inline std::vector<RecordedPicture> RecordPictures(const std::string& pattern, s
     setup.pattern = pattern;
     if (!session.Prepare(setup).empty()) return pictures;
     session.onPresent = [&](const PresentedFrame& shown) {
-        pictures.push_back(RecordedPicture{*shown.picture, recorder.ticker, recorder.highlighted, recorder.reverse});
+        pictures.push_back(RecordedPicture{*shown.picture, recorder.ticker, recorder.marks, recorder.reverse});
     };
     RecordingLimit limit;
     limit.frames = frames;

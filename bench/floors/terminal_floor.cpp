@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> bytes;
     bytes.reserve(pictures.size());
     for (const kivo::floors::RecordedPicture& shown : pictures) {
-        renderer.SetTicker(shown.ticker, shown.highlighted, shown.reverse);
+        renderer.SetTicker(shown.ticker, shown.marks, shown.reverse);
         bytes.push_back(renderer.Render(shown.picture, columns, rows));
     }
     // the first picture draws the whole screen; the loop goes round the rest

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "gfx/frame_buffer.hpp"
+#include "platform/platform.hpp"
 #include "hosts/common/key_buffer.hpp"
 
 namespace kivo {
@@ -27,7 +28,7 @@ public:
     virtual bool ProvidesKeys() const = 0;
     // What the pattern strip shows (Platform::ShowTicker), for a display that
     // can show it as text.
-    virtual void ShowTicker(std::string_view /*visibleText*/, int /*highlighted*/, bool /*reverse*/) {}
+    virtual void ShowTicker(std::string_view /*visibleText*/, const TickerMarks& /*marks*/, bool /*reverse*/) {}
     // The animation is paused (or goes on): the window's title says so, the
     // terminal display shows "PAUSED". Called again now and then while
     // paused, so a display can follow a new size.

@@ -58,8 +58,8 @@ public:
     void LeaveGraphicsMode() override { inner_.LeaveGraphicsMode(); }
     void WaitRetrace() override { inner_.WaitRetrace(); }
     void Present(const FrameBuffer& frame) override { inner_.Present(frame); }
-    void ShowTicker(std::string_view visibleText, int highlighted, bool reverse) override {
-        inner_.ShowTicker(visibleText, highlighted, reverse);
+    void ShowTicker(std::string_view visibleText, const TickerMarks& marks, bool reverse) override {
+        inner_.ShowTicker(visibleText, marks, reverse);
     }
     bool CanObtainBlock(std::size_t bytes) override { return inner_.CanObtainBlock(bytes); }
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override {

@@ -226,8 +226,8 @@ void HostPlatform::Present(const FrameBuffer& frame) {
     if (display_) display_->Present(frame);
 }
 
-void HostPlatform::ShowTicker(std::string_view visibleText, int highlighted, bool reverse) {
-    if (display_) display_->ShowTicker(visibleText, highlighted, reverse);
+void HostPlatform::ShowTicker(std::string_view visibleText, const TickerMarks& marks, bool reverse) {
+    if (display_) display_->ShowTicker(visibleText, marks, reverse);
 }
 
 bool HostPlatform::CanObtainBlock(std::size_t bytes) {

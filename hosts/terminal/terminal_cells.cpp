@@ -204,9 +204,9 @@ bool CellRenderer::StripUnreadable(const CellPicture& picture) {
     return static_cast<long long>(picture.columns) * picture.rows < kReadableStripCells;
 }
 
-void CellRenderer::SetTicker(std::string_view cp437Text, int highlighted, bool reverse) {
+void CellRenderer::SetTicker(std::string_view cp437Text, const TickerMarks& marks, bool reverse) {
     tickerText_.assign(cp437Text);
-    tickerHighlighted_ = highlighted;
+    tickerMarks_ = marks;
     tickerReverse_ = reverse;
     tickerKnown_ = true;
 }
@@ -225,10 +225,10 @@ constexpr std::string_view kPausedText = "PAUSED";
 void CellRenderer::LayOutText() {
     std::fill(rowText_.begin(), rowText_.end(), std::uint8_t{0});
     const bool asText = stripAsText_;
-    const auto put = [&](int row, int column, std::string_view text, int highlighted) {
+    const auto put = [&](int row, int column, std::string_view text, const TickerMarks& marks) {
         for (std::size_t k = 0; k < text.size() && column + static_cast<int>(k) < picture_.columns; ++k) {
             const auto code = static_cast<std::uint8_t>(text[k]);
-            const std::uint32_t reverse = static_cast<int>(k) == highlighted ? 0x100u : 0u;
+            const std::uint32_t reverse = marks.Marked(static_cast<int>(k)) ? 0x100u : 0u;
             text_[static_cast<std::size_t>(row * picture_.columns + column) + k] =
                 kTextCell | reverse | (code < 32 ? std::uint32_t{' '} : code);
         }
@@ -243,19 +243,19 @@ void CellRenderer::LayOutText() {
     };
     if (asText) {
         clearRow(0);
-        put(0, 0, tickerText_, tickerHighlighted_);
+        put(0, 0, tickerText_, tickerMarks_);
     } else {
         pictureRow(0);
     }
     if (paused_) {
         rowText_[0] = 1;
-        put(0, std::max(0, picture_.columns - static_cast<int>(kPausedText.size())), kPausedText, -1);
+        put(0, std::max(0, picture_.columns - static_cast<int>(kPausedText.size())), kPausedText, TickerMarks{});
     }
     if (asText && tickerReverse_ && picture_.rows > 1) {
         const int row = std::clamp(kReverseMiddle * picture_.rows / kScreenHeight, 1, picture_.rows - 1);
         pictureRow(row);
         rowText_[static_cast<std::size_t>(row)] = 1;
-        put(row, kReverseLeft * picture_.columns / kScreenWidth, kReverseText, -1);
+        put(row, kReverseLeft * picture_.columns / kScreenWidth, kReverseText, TickerMarks{});
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "gfx/frame_buffer.hpp"
 #include "gfx/palette.hpp"
+#include "platform/platform.hpp"
 
 namespace kivo {
 
@@ -97,7 +98,8 @@ public:
     // video, and the strip's pixels (and those of "REVERSE", which stands as
     // text where the picture shows it) are left out of the picture. Until
     // this is called the strip is always the picture's own.
-    void SetTicker(std::string_view cp437Text, int highlighted, bool reverse);
+    // The marked characters are shown in reverse video.
+    void SetTicker(std::string_view cp437Text, const TickerMarks& marks, bool reverse);
     // "PAUSED" at the right end of the top row while paused.
     void SetPaused(bool paused) { paused_ = paused; }
     // True when a picture of this size is too small to read the strip.
@@ -194,7 +196,7 @@ private:
     // the rows that hold text; rowText_ marks those rows, this time and last.
     static constexpr std::uint32_t kTextCell = 0x80000000u;
     std::string tickerText_;
-    int tickerHighlighted_ = -1;
+    TickerMarks tickerMarks_;
     bool tickerReverse_ = false;
     bool tickerKnown_ = false;
     bool stripAsText_ = false;

@@ -52,8 +52,8 @@ public:
     void PumpEvents(KeyBuffer&) override {}
     bool ProvidesKeys() const override { return false; }
 
-    void ShowTicker(std::string_view visibleText, int highlighted, bool reverse) override {
-        renderer_.SetTicker(visibleText, highlighted, reverse);
+    void ShowTicker(std::string_view visibleText, const TickerMarks& marks, bool reverse) override {
+        renderer_.SetTicker(visibleText, marks, reverse);
     }
 
 private:

@@ -64,6 +64,7 @@ public:
         std::string text;
         int highlighted;
         bool reverse;
+        TickerMarks marks;
     };
     std::vector<TickerShown> tickers;  // every ShowTicker, in order
 
@@ -81,8 +82,8 @@ public:
     void LeaveGraphicsMode() override;
     void WaitRetrace() override;
     void Present(const FrameBuffer& frame) override;
-    void ShowTicker(std::string_view visibleText, int highlighted, bool reverse) override {
-        tickers.push_back({std::string(visibleText), highlighted, reverse});
+    void ShowTicker(std::string_view visibleText, const TickerMarks& marks, bool reverse) override {
+        tickers.push_back({std::string(visibleText), marks.first, reverse, marks});
     }
     bool CanObtainBlock(std::size_t bytes) override;
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;

@@ -33,7 +33,7 @@ void ExpectSameBytes(const std::vector<FrameBuffer>& pictures, CellShapes shapes
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Size size = sizes[i * sizes.size() / pictures.size()];
         for (CellRenderer* renderer : {&fast, &plain}) {
-            renderer->SetTicker(i % 7 < 4 ? "531531531531" : "5315315", static_cast<int>(i % 5), i % 50 < 20);
+            renderer->SetTicker(i % 7 < 4 ? "531531531531" : "5315315", TickerMarks{static_cast<int>(i % 5)}, i % 50 < 20);
             renderer->SetPaused(i % 90 > 80);
         }
         const std::string a = fast.Render(pictures[i], size.columns, size.rows);

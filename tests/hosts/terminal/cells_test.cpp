@@ -463,7 +463,7 @@ TEST(CellRenderer, SmallTerminalsShowTheStripAsText) {
     const std::string black = True(palette[0]), white = True(palette[kWhite]), red = True(palette[kRed]);
     for (const CellShapes shapes : {CellShapes::HalfBlocks, CellShapes::Quadrants}) {
         CellRenderer renderer(CellColours::TrueColour, palette, shapes);
-        renderer.SetTicker("97531", 4, false);
+        renderer.SetTicker("97531", TickerMarks{4}, false);
         ScreenModel model(80, 24);
         model.Feed(renderer.Render(StripFrame(), 80, 24));
         ExpectNoFaults(model);
@@ -485,7 +485,7 @@ TEST(CellRenderer, SmallTerminalsShowTheStripAsText) {
 
         // REVERSE as text where the picture has it (pixel column 208 is picture
         // column 41), its pixels left out
-        renderer.SetTicker("97531!", 5, true);
+        renderer.SetTicker("97531!", TickerMarks{5}, true);
         model.Feed(renderer.Render(StripFrame(), 80, 24));
         ExpectNoFaults(model);
         EXPECT_EQ(RowText(model, 0, 8, 7), "97531! ");
@@ -496,7 +496,7 @@ TEST(CellRenderer, SmallTerminalsShowTheStripAsText) {
         EXPECT_EQ(model.At(8 + 50, 22), (ModelCell{" ", "default", black}));
 
         // the throw moves on: only the two cells whose highlight changed are written
-        renderer.SetTicker("97531!", 4, true);
+        renderer.SetTicker("97531!", TickerMarks{4}, true);
         model.Feed(renderer.Render(StripFrame(), 80, 24));
         ExpectNoFaults(model);
         EXPECT_EQ(model.written, 2);
@@ -507,7 +507,7 @@ TEST(CellRenderer, SmallTerminalsShowTheStripAsText) {
 TEST(CellRenderer, LargeTerminalsShowThePicturesOwnStrip) {
     const auto palette = TestPalette();
     CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
-    renderer.SetTicker("97531", 4, true);
+    renderer.SetTicker("97531", TickerMarks{4}, true);
     ScreenModel model(200, 60);
     model.Feed(renderer.Render(StripFrame(), 200, 60));
     ExpectNoFaults(model);
@@ -538,7 +538,7 @@ TEST(CellRenderer, PausedStandsAtTheEndOfTheTopRow) {
     };
     for (const Case c : {Case{80, 24, true}, Case{200, 60, true}, Case{80, 24, false}}) {
         CellRenderer renderer(CellColours::TrueColour, palette, CellShapes::Quadrants);
-        if (c.ticker) renderer.SetTicker("531", 0, false);
+        if (c.ticker) renderer.SetTicker("531", TickerMarks{0}, false);
         ScreenModel model(c.columns, c.rows);
         const FrameBuffer frame = StripFrame();
         model.Feed(renderer.Render(frame, c.columns, c.rows));
@@ -553,7 +553,7 @@ TEST(CellRenderer, PausedStandsAtTheEndOfTheTopRow) {
         model.Feed(renderer.Render(frame, c.columns, c.rows));
         ExpectNoFaults(model);
         CellRenderer fresh(CellColours::TrueColour, palette, CellShapes::Quadrants);
-        if (c.ticker) fresh.SetTicker("531", 0, false);
+        if (c.ticker) fresh.SetTicker("531", TickerMarks{0}, false);
         ScreenModel expected(c.columns, c.rows);
         expected.Feed(fresh.Render(frame, c.columns, c.rows));
         for (int col = 0; col < c.columns; ++col) ASSERT_EQ(model.At(col, 0), expected.At(col, 0)) << col;
