@@ -124,13 +124,19 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
     for (const std::vector<Step>* part : {&fromSteps, &fromSteps, &*there, &toSteps, &toSteps, &*back}) {
         joined.insert(joined.end(), part->begin(), part->end());
     }
-    // the own language's patterns as their throws (without the modifiers), the
-    // jugglers' notation's as written
+    // the own language's patterns as their throws (without the modifiers) and
+    // its joined pattern counted in throws; the jugglers' notation's as
+    // written and counted in the characters written
     std::string fromText = a->written, toText = b->written;
+    const std::string joinedText = StepsText(joined, lanes);
+    std::size_t size = joinedText.size();
+    std::string counted = " characters";
     switch (notation) {
         case Notation::Own:
             fromText = PeriodText(a->pattern);
             toText = PeriodText(b->pattern);
+            size = joined.size();
+            counted = " throws";
             break;
         case Notation::Standard:
             break;
@@ -143,15 +149,11 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
     };
     std::string report = "From " + fromText + " to " + toText + " : " + way(*there) + "\n" + "From " + toText +
                          " to " + fromText + " : " + way(*back) + "\n";
-    const std::string joinedText = StepsText(joined, lanes);
-    // the own language counts throws, the jugglers' notation the characters written
-    const std::size_t size = notation == Notation::Own ? joined.size() : joinedText.size();
     if (size > kLongestLine) {
         const std::string turn = there->empty() ? "juggle " + fromText + " and " + toText + " in turn"
                                                 : "juggle " + fromText + ", the throws to " + toText + ", " + toText +
                                                       " and the throws back in turn";
-        const std::string tooLong = "the joined pattern has " + std::to_string(size) +
-                                    (notation == Notation::Own ? " throws" : " characters") + ", more than the " +
+        const std::string tooLong = "the joined pattern has " + std::to_string(size) + counted + ", more than the " +
                                     std::to_string(kLongestLine) + " the prompt takes: " + turn;
         if (joinedOnly) {
             err += "kivo: --transition: " + tooLong + "\n" + report;

@@ -36,6 +36,21 @@ fi
 "$bin" --transition 441 55050 --joined >"$work/joined" && juggled "$(cat "$work/joined")" \
     && pass "the round from 441 to 55050 and back is juggled" || fail "441 to 55050: $(cat "$work/joined")"
 
+# in the jugglers' notation: throws above 9, and pairs
+juggled_standard() {
+    "$export_bin" --notation standard "$1" --font "$font" --frames 600 --trace "$work/trace.csv" >"$work/export.out" 2>&1 &&
+        grep -q '^tone,' "$work/trace.csv"
+}
+for pair in "6 b97531" "6 b1" "(4,2) (4,2x)*" "[43]14 4"; do
+    read -r from to <<<"$pair"
+    joined=$("$bin" --notation standard --transition "$from" "$to" --joined)
+    if [ -n "$joined" ] && juggled_standard "$joined"; then
+        pass "kivo --notation standard --transition $from $to --joined: $joined is juggled"
+    else
+        fail "--notation standard --transition $from $to: '$joined' $(cat "$work/export.out")"
+    fi
+done
+
 bad=()
 for words in "3 5 3" "4 7 3 --excited" "2 6 5 --prime" "5 9 4 --include 9"; do
     # shellcheck disable=SC2086  # the words are the arguments
