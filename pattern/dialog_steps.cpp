@@ -29,6 +29,11 @@ void ResetAnimationLook(SimState& sim) {
     sim.dotsMode = 0;
 }
 
+std::string HandLabel(int hand, int jugglers) {
+    if (jugglers <= 1) return std::string(hand % 2 == 0 ? kLeftHandQuestion : kRightHandLabel);
+    return "Balls in juggler " + std::to_string(hand / 2 + 1) + "'s " + (hand % 2 == 0 ? "left" : "right") + " hand";
+}
+
 void ShowValue(Platform& platform, std::string_view label, int value) {
     platform.WriteText(label);
     platform.WriteText(" : ");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "sim/program.hpp"
@@ -12,6 +13,10 @@
 namespace kivo {
 
 inline constexpr std::string_view kRightHandLabel = "Balls in right hand";
+
+// The label of a hand's starting balls: "Balls in left hand" and "Balls in
+// right hand" for one juggler, "Balls in juggler 2's left hand" for several.
+std::string HandLabel(int hand, int jugglers);
 
 // A key for the question; the end of the input ends the program.
 std::uint8_t WaitKey(Platform& platform, Question question);

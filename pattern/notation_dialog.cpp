@@ -26,8 +26,10 @@ bool PrepareNotationPattern(Program& program) {
     sim.rightBalls = static_cast<std::int16_t>(reading.ballCount - reading.leftBalls);
     // the notation fixes what the dialogs would ask: their lines show it
     ShowValue(platform, kBallCountQuestion, sim.ballCount);
-    ShowValue(platform, kLeftHandQuestion, sim.leftBalls);
-    ShowValue(platform, kRightHandLabel, sim.rightBalls);
+    const JugglingPattern& pattern = program.notationPlay.pattern;
+    const std::vector<int> start = StartingBalls(pattern);
+    for (std::size_t hand = 0; hand < start.size(); ++hand)
+        ShowValue(platform, HandLabel(static_cast<int>(hand), pattern.jugglers), start[hand]);
 
     sim.vScale = ComputeVScale(NotationThrowHeight(program.notationPlay.pattern.maxWeight, BeatFrames(sim)));
     WaitDisplayKey(platform, sim, Question::DisplayKey);

@@ -109,7 +109,10 @@ bool RunFrame(Program& program) {
     const BallLook look = BallLookOf(sim);
     const int balls = BallsInPlay(sim);
     for (int i = 1; i <= balls; ++i) {
-        MoveBall(program, i);
+        switch (program.notation) {
+            case Notation::Own: MoveBall(program, i); break;
+            case Notation::Standard: MoveNotationBall(program, i); break;
+        }
         DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
     }
 

@@ -24,6 +24,27 @@ constexpr double kCrossingLanding = 20;
 constexpr double kSelfLanding = 11;
 constexpr double kLaunchY = -1;  // the height a throw leaves from, as LaunchThrow's
 constexpr double kMostDrift = 4;  // well beyond any sideways speed a throw needs
+constexpr double kMostPassDrift = 16;  // and a pass from one juggler to the other
+// Several jugglers stand this far from the middle, in picture pixels at the
+// normal zoom: juggler 1 on the left half, juggler 2 on the right.
+constexpr double kJugglerOffset = 80;
+constexpr double kHandOffset = 13;  // a hand from its juggler's middle, as PlaceBalls places them
+
+// Where juggler j stands, and which way its left hand is: juggler 1 is seen
+// from behind (its left hand on the left), juggler 2 facing it (its left hand
+// on the right), so that each one's right hand is the inner one. Each
+// juggler's own picture is drawn at half the width, so that two fit side by
+// side: `facing` carries the way it faces and that half.
+struct Stand {
+    double middle = 0;
+    double facing = 1;
+};
+constexpr double kJugglerWidth = 0.5;
+Stand StandOf(const Program& program, int juggler) {
+    if (program.notationPlay.pattern.jugglers <= 1) return {};
+    const double middle = kJugglerOffset * program.sim.vScale;
+    return juggler == 0 ? Stand{-middle, kJugglerWidth} : Stand{middle, -kJugglerWidth};
+}
 
 // Frames a throw is in the air: its weight in beats, less the quarter beat
 // the catching hand holds it before throwing it again.
@@ -41,9 +62,9 @@ std::pair<int, double> Landing(Ball ball, int mostSteps) {
 // The sideways speed with which the ball, launched with vy from x, comes down
 // at the landing x after `frames` flight steps. The flight's drag makes the
 // distance grow with the speed, so halving the range finds it.
-double DriftToward(double x, double vy, int frames, double landingX) {
-    double low = -kMostDrift;
-    double high = kMostDrift;
+double DriftToward(double x, double vy, int frames, double landingX, double mostDrift) {
+    double low = -mostDrift;
+    double high = mostDrift;
     for (int round = 0; round < 60; ++round) {
         const double middle = (low + high) / 2;
         Ball ball;
@@ -69,10 +90,9 @@ int TakeBall(const Program& program, std::uint8_t hand) {
             play.dueHand[static_cast<std::size_t>(i)] == hand)
             return i;
     }
-    // PlaceBalls puts balls 1 to leftBalls into the left hand, the rest into the right
+    // the balls wait in their hands in order: ball 1 in the first hand that holds one
     for (int i = 1; i <= count; ++i) {
-        const std::uint8_t startHand = i <= program.sim.leftBalls ? 0 : 1;
-        if (!play.thrown[static_cast<std::size_t>(i)] && startHand == hand) return i;
+        if (!play.thrown[static_cast<std::size_t>(i)] && play.startHand[static_cast<std::size_t>(i)] == hand) return i;
     }
     return 0;
 }
@@ -84,10 +104,14 @@ void LaunchBall(Program& program, int i, const Throw& thrown) {
     const int frames = FlightFrames(thrown.weight, beatFrames);
     const double height = NotationThrowHeight(thrown.weight, beatFrames);
     SoundThrow(program, i, height);
-    const double side = thrown.catchHand == 0 ? -1 : 1;
-    const double landingX = side * (thrown.catchHand != thrown.hand ? kCrossingLanding : kSelfLanding);
+    const double side = thrown.catchHand % 2 == 0 ? -1 : 1;
+    const Stand stand = StandOf(program, thrown.catchHand / kHandsPerJuggler);
+    const double landingX =
+        stand.middle + stand.facing * side * (thrown.catchHand != thrown.hand ? kCrossingLanding : kSelfLanding);
+    const bool passed = thrown.catchHand / kHandsPerJuggler != thrown.hand / kHandsPerJuggler;
     ball.vy = height * 0.2;
-    ball.vx = DriftToward(ball.x, ball.vy, frames, landingX);
+    ball.vx = DriftToward(ball.x, ball.vy, frames, landingX, passed ? kMostPassDrift : kMostDrift);
+    program.notationPlay.juggler[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(thrown.catchHand / kHandsPerJuggler);
     ball.y = kLaunchY;
     ball.inFlight = 1;
 }
@@ -113,11 +137,51 @@ void StartNotationPlay(Program& program) {
     play.dueBeat.fill(-1);
     play.dueHand.fill(0);
     play.thrown.fill(false);
+    play.startHand.fill(0);
+    play.juggler.fill(0);
+    // balls 1 on, hand by hand as many as each starts with (one juggler: the
+    // left hand's first, as PlaceBalls has put them); the rest wait unused
+    const std::vector<int> start = StartingBalls(play.pattern);
+    std::size_t ball = 1;
+    for (std::size_t hand = 0; hand < start.size(); ++hand) {
+        for (int k = 0; k < start[hand] && ball <= kBallTableSize; ++k, ++ball) {
+            play.startHand[ball] = static_cast<std::uint8_t>(hand);
+            play.juggler[ball] = static_cast<std::uint8_t>(hand / kHandsPerJuggler);
+        }
+    }
+    for (; ball <= kBallTableSize; ++ball) play.startHand[ball] = static_cast<std::uint8_t>(start.size() > 1 ? 1 : 0);
+    if (play.pattern.jugglers > 1) {
+        for (int i = 1; i <= kBallTableSize; ++i) {
+            const std::uint8_t hand = play.startHand[static_cast<std::size_t>(i)];
+            const Stand stand = StandOf(program, hand / kHandsPerJuggler);
+            Ball& held = program.balls[i];
+            held.x = stand.middle + stand.facing * (hand % 2 == 0 ? -kHandOffset : kHandOffset);
+            held.y = 0.1;
+            held.inFlight = 0;
+        }
+    }
     SimState& sim = program.sim;
     sim.modifierSet.Clear();
     // before the first beat the ticker lowers the cycle's last, as played last
     sim.pos = 1;
     if (sim.len > 0 && !play.pattern.beats.empty()) sim.pos = play.pattern.beats.back().textPos % sim.len + 1;
+}
+
+void MoveNotationBall(Program& program, int i) {
+    if (program.notationPlay.pattern.jugglers <= 1 || i < 1 || i > kBallTableSize) {
+        MoveBall(program, i);
+        return;
+    }
+    // a ball in a hand moves as in its juggler's own picture
+    Ball& ball = program.balls[i];
+    if (ball.y <= 0) {
+        MoveBall(program, i);
+        return;
+    }
+    const Stand stand = StandOf(program, program.notationPlay.juggler[static_cast<std::size_t>(i)]);
+    ball.x = (ball.x - stand.middle) / stand.facing;
+    MoveBall(program, i);
+    ball.x = stand.middle + ball.x * stand.facing;
 }
 
 TickerWindow NotationTickerWindow(const Program& program) {

@@ -24,6 +24,10 @@ void StartNotationPlay(Program& program);
 // Counts the frame; on a beat throws what the schedule says and moves on.
 void NotationBeatStep(Program& program);
 
+// Moves ball i a frame as MoveBall does; with several jugglers a ball in a
+// hand moves as in its juggler's own picture (its middle, the way it faces).
+void MoveNotationBall(Program& program, int i);
+
 // The ticker's window around the beat played last, with all of the text it
 // was written with marked: a pair, a multiplex, the mirrored half of a *.
 TickerWindow NotationTickerWindow(const Program& program);

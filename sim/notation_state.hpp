@@ -18,6 +18,8 @@ struct NotationPlay {
     std::array<std::int64_t, kBallTableSize + 1> dueBeat{};
     std::array<std::uint8_t, kBallTableSize + 1> dueHand{};
     std::array<bool, kBallTableSize + 1> thrown{};  // has left its starting hand
+    std::array<std::uint8_t, kBallTableSize + 1> startHand{};  // the hand it waits in at the start
+    std::array<std::uint8_t, kBallTableSize + 1> juggler{};    // whose hands hold it or will catch it
 };
 
 }  // namespace kivo

@@ -12,10 +12,12 @@ namespace kivo {
 
 namespace {
 
-// One throw as written: its weight and whether an x follows it.
+// One throw as written: its weight, whether an x follows it, and whether a
+// p (a pass to the other juggler) does.
 struct Written {
     int weight = 0;
     bool crossing = false;
+    bool pass = false;
 };
 
 // A beat as written: a throw or a multiplex, or a pair of them (two hands).
@@ -37,8 +39,18 @@ bool IsCrossing(char ch) { return ch == 'x' || ch == 'X'; }
 
 bool IsNotationCharacter(char ch) {
     return ThrowWeight(ch) || IsCrossing(ch) || ch == '(' || ch == ')' || ch == ',' || ch == '[' || ch == ']' ||
-           ch == '*' || ch == ' ';
+           ch == '*' || ch == ' ' || ch == '<' || ch == '>' || ch == '|';
 }
+
+bool IsPass(char ch) { return ch == 'p' || ch == 'P'; }
+
+// Several jugglers' beats: for each juggler, its items of the beats of one
+// group <...|...>, in order, and the group's text.
+struct Group {
+    int textPos = 0;
+    int textLength = 1;
+    std::vector<std::vector<Item>> jugglers;
+};
 
 std::string At(std::size_t pos) { return " (character " + std::to_string(pos) + ")."; }
 
@@ -86,10 +98,78 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
-    std::optional<std::string> Read(std::vector<Item>& items, bool& star) {
+    // Whether the pattern is written for several jugglers: it starts with "<".
+    bool Passing() {
+        SkipBlanks();
+        const bool passing = !AtEnd() && text_[at_] == '<';
+        at_ = 0;
+        return passing;
+    }
+
+    std::optional<std::string> CheckCharacters() const {
         for (std::size_t i = 0; i < text_.size(); ++i) {
             if (!IsNotationCharacter(text_[i])) return std::string(kNotationCharacters) + At(i + 1);
         }
+        return std::nullopt;
+    }
+
+    // The groups of a pattern for several jugglers: each <a|b> a beat or more
+    // of every juggler, the jugglers' parts of one length.
+    std::optional<std::string> ReadGroups(std::vector<Group>& groups) {
+        if (auto error = CheckCharacters()) return error;
+        passing_ = true;
+        std::optional<bool> pairs;  // the kind of the first item, which all share
+        for (;;) {
+            SkipBlanks();
+            if (AtEnd()) return std::nullopt;
+            if (text_[at_] != '<') return "Every beat of the jugglers is written in angle brackets: <3p|3p>" + At(at_ + 1);
+            Group group;
+            group.textPos = static_cast<int>(at_ + 1);
+            ++at_;
+            group.jugglers.emplace_back();
+            for (;;) {
+                SkipBlanks();
+                if (AtEnd()) return "<3p|3p> is closed with >" + At(static_cast<std::size_t>(group.textPos));
+                const char ch = text_[at_];
+                if (ch == '>') {
+                    ++at_;
+                    break;
+                }
+                if (ch == '|') {
+                    group.jugglers.emplace_back();
+                    ++at_;
+                    continue;
+                }
+                if (ch == '<' || ch == '*')
+                    return std::string(ch == '<' ? "< opens the beats of the jugglers; it is not closed here"
+                                                 : "* is not for the jugglers' beats; write both halves") +
+                           At(at_ + 1);
+                std::vector<Item>& part = group.jugglers.back();
+                Item item;
+                item.textPos = static_cast<int>(at_ + 1);
+                if (auto error = OneItem(item)) return error;
+                if (!pairs) pairs = item.pair;
+                if (*pairs != item.pair)
+                    return "A pattern is either throws or pairs (a,b), not both" + At(item.textPos);
+                item.textLength = static_cast<int>(at_) - (item.textPos - 1);
+                part.push_back(std::move(item));
+            }
+            group.textLength = static_cast<int>(at_) - (group.textPos - 1);
+            if (group.jugglers.size() > 2)
+                return "Two jugglers at most: <3p|3p>" + At(static_cast<std::size_t>(group.textPos));
+            if (!groups.empty() && groups.front().jugglers.size() != group.jugglers.size())
+                return "Every <...> names the same jugglers" + At(static_cast<std::size_t>(group.textPos));
+            for (const std::vector<Item>& part : group.jugglers) {
+                if (part.empty()) return "Each juggler throws at every beat: <3p|3p>" + At(static_cast<std::size_t>(group.textPos));
+                if (part.size() != group.jugglers.front().size())
+                    return "Each juggler's part of a <...> has as many beats" + At(static_cast<std::size_t>(group.textPos));
+            }
+            groups.push_back(std::move(group));
+        }
+    }
+
+    std::optional<std::string> Read(std::vector<Item>& items, bool& star) {
+        if (auto error = CheckCharacters()) return error;
         star = false;
         for (;;) {
             SkipBlanks();
@@ -126,6 +206,22 @@ public:
     }
 
 private:
+    // A pair, or a throw or multiplex, of a juggler's part.
+    std::optional<std::string> OneItem(Item& item) {
+        if (text_[at_] != '(') return Side(item.hands[0], false);
+        item.pair = true;
+        ++at_;
+        if (auto error = Side(item.hands[0], true)) return error;
+        SkipBlanks();
+        if (AtEnd() || text_[at_] != ',') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
+        ++at_;
+        if (auto error = Side(item.hands[1], true)) return error;
+        SkipBlanks();
+        if (AtEnd() || text_[at_] != ')') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
+        ++at_;
+        return std::nullopt;
+    }
+
     bool AtEnd() const { return at_ >= text_.size(); }
     void SkipBlanks() {
         while (!AtEnd() && text_[at_] == ' ') ++at_;
@@ -143,12 +239,18 @@ private:
         const std::optional<int> weight = ThrowWeight(ch);
         if (!weight) return (inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing here") + At(at_ + 1);
         ++at_;
-        Written written{*weight, false};
-        SkipBlanks();
-        if (!AtEnd() && IsCrossing(text_[at_])) {
-            if (!inPair) return "x marks a crossing throw in a pair (a,b); it is no throw" + At(at_ + 1);
-            written.crossing = true;
-            ++at_;
+        Written written{*weight, false, false};
+        // an x and, between jugglers, a p, in either order
+        for (int mark = 0; mark < 2; ++mark) {
+            SkipBlanks();
+            if (!AtEnd() && IsCrossing(text_[at_]) && !written.crossing) {
+                if (!inPair) return "x marks a crossing throw in a pair (a,b); it is no throw" + At(at_ + 1);
+                written.crossing = true;
+                ++at_;
+            } else if (passing_ && !AtEnd() && IsPass(text_[at_]) && !written.pass) {
+                written.pass = true;
+                ++at_;
+            }
         }
         into.push_back(written);
         return std::nullopt;
@@ -164,7 +266,8 @@ private:
             SkipBlanks();
             if (AtEnd()) return "A multiplex [32] is closed with ]" + At(open + 1);
             if (text_[at_] == ']') break;
-            if (text_[at_] == '[' || text_[at_] == '(' || text_[at_] == ')' || text_[at_] == ',' || text_[at_] == '*')
+            if (text_[at_] == '[' || text_[at_] == '(' || text_[at_] == ')' || text_[at_] == ',' || text_[at_] == '*' ||
+                text_[at_] == '<' || text_[at_] == '>' || text_[at_] == '|')
                 return "A multiplex [32] holds throws only" + At(at_ + 1);
             if (auto error = Throw(into, inPair)) return error;
         }
@@ -175,6 +278,7 @@ private:
 
     std::string_view text_;
     std::size_t at_ = 0;
+    bool passing_ = false;  // in <...>: a p after a throw passes it
 };
 
 std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right"; }
@@ -232,14 +336,84 @@ JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool
     return pattern;
 }
 
+// The beats of one cycle of several jugglers: each juggler's hands throwing
+// one after the other or in pairs as its part says, all jugglers at the same
+// beats; a pass lands in the other juggler's hand that throws at the beat
+// its weight says (in pairs, the same side, or the other with an x).
+JugglingPattern PassingPatternOf(const std::vector<Group>& groups) {
+    JugglingPattern pattern;
+    const int jugglers = static_cast<int>(groups.front().jugglers.size());
+    pattern.jugglers = jugglers;
+    const bool pairs = groups.front().jugglers.front().front().pair;
+    pattern.timing = pairs ? Timing::Pairs : Timing::OneHandAfterTheOther;
+    // the items of every beat as written: for each beat, the group and each juggler's item
+    struct Written1 {
+        const Group* group;
+        std::size_t index;
+    };
+    std::vector<Written1> order;
+    for (const Group& group : groups) {
+        for (std::size_t i = 0; i < group.jugglers.front().size(); ++i) order.push_back({&group, i});
+    }
+    const auto target = [&](int juggler, const Written& written) {
+        return written.pass ? (juggler + 1) % jugglers : juggler;
+    };
+    const auto add = [&](Beat& beat, int juggler, int side, const std::vector<Written>& throws, std::size_t b) {
+        for (const Written& written : throws) {
+            if (written.weight == 0) continue;
+            pattern.maxWeight = std::max(pattern.maxWeight, written.weight);
+            const int to = target(juggler, written);
+            const int catchSide = pairs ? (written.crossing ? 1 - side : side)
+                                        : static_cast<int>((b + static_cast<std::size_t>(written.weight)) % 2);
+            beat.throws.push_back(Throw{written.weight, static_cast<std::uint8_t>(juggler * kHandsPerJuggler + side),
+                                        static_cast<std::uint8_t>(to * kHandsPerJuggler + catchSide)});
+        }
+    };
+    if (!pairs) {
+        const std::size_t period = order.size();
+        pattern.period = static_cast<int>(period);
+        const std::size_t cycle = period % 2 == 0 ? period : 2 * period;
+        for (std::size_t b = 0; b < cycle; ++b) {
+            const Written1& at = order[b % period];
+            Beat beat;
+            beat.textPos = at.group->textPos;
+            beat.textLength = at.group->textLength;
+            for (int j = 0; j < jugglers; ++j)
+                add(beat, j, static_cast<int>(b % 2), at.group->jugglers[static_cast<std::size_t>(j)][at.index].hands[0], b);
+            pattern.beats.push_back(std::move(beat));
+        }
+        return pattern;
+    }
+    pattern.period = static_cast<int>(order.size()) * 2;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Written1& at = order[k];
+        Beat both;
+        both.textPos = at.group->textPos;
+        both.textLength = at.group->textLength;
+        for (int j = 0; j < jugglers; ++j) {
+            const Item& item = at.group->jugglers[static_cast<std::size_t>(j)][at.index];
+            add(both, j, 0, item.hands[0], 2 * k);
+            add(both, j, 1, item.hands[1], 2 * k);
+        }
+        Beat between;
+        between.textPos = both.textPos;
+        between.textLength = both.textLength;
+        pattern.beats.push_back(std::move(both));
+        pattern.beats.push_back(std::move(between));
+    }
+    return pattern;
+}
+
 // The clash as the message says it, beats counted from 1.
-std::string ClashMessage(const Clash& clash) {
+std::string ClashMessage(const Clash& clash, int jugglers) {
     std::string beats;
     for (std::size_t k = 0; k < clash.fromBeats.size(); ++k) {
         if (k > 0) beats += k + 1 == clash.fromBeats.size() ? " and " : ", ";
         beats += std::to_string(clash.fromBeats[k] + 1);
     }
-    return "Not valid: at beat " + std::to_string(clash.beat + 1) + " the " + HandName(clash.hand) + " hand catches " +
+    const std::string whose = jugglers > 1 ? "juggler " + std::to_string(clash.hand / kHandsPerJuggler + 1) + "'s "
+                                           : std::string("the ");
+    return "Not valid: at beat " + std::to_string(clash.beat + 1) + " " + whose + HandName(clash.hand) + " hand catches " +
            Balls(clash.caught) + " and throws " + (clash.thrown == 0 ? std::string("none") : std::to_string(clash.thrown)) +
            ".\n" + (clash.caught == 1 ? "It was" : "They were") + " thrown at beat" +
            (clash.fromBeats.size() == 1 ? " " : "s ") + beats + ".";
@@ -258,24 +432,35 @@ Cp437Text LowerCase(std::string_view text) {
 NotationReading ReadNotation(std::string_view pattern) {
     NotationReading reading;
     reading.shown = LowerCase(pattern);
-    std::vector<Item> items;
-    bool star = false;
-    if (std::optional<std::string> error = Reader(pattern).Read(items, star)) {
-        reading.verdict = NotationVerdict::Unreadable;
-        reading.message = FitToScreen(*error);
-        return reading;
+    Reader reader(pattern);
+    if (reader.Passing()) {
+        std::vector<Group> groups;
+        if (std::optional<std::string> error = reader.ReadGroups(groups)) {
+            reading.verdict = NotationVerdict::Unreadable;
+            reading.message = FitToScreen(*error);
+            return reading;
+        }
+        reading.pattern = PassingPatternOf(groups);
+    } else {
+        std::vector<Item> items;
+        bool star = false;
+        if (std::optional<std::string> error = reader.Read(items, star)) {
+            reading.verdict = NotationVerdict::Unreadable;
+            reading.message = FitToScreen(*error);
+            return reading;
+        }
+        if (items.empty()) {
+            reading.verdict = NotationVerdict::NoThrow;
+            reading.message = kNotationNoThrow;
+            return reading;
+        }
+        // a * comes last, once
+        const int starPosition = star ? static_cast<int>(pattern.rfind('*')) + 1 : 0;
+        reading.pattern = PatternOf(items, items.front().pair, star, starPosition);
     }
-    if (items.empty()) {
-        reading.verdict = NotationVerdict::NoThrow;
-        reading.message = kNotationNoThrow;
-        return reading;
-    }
-    // a * comes last, once
-    const int starPosition = star ? static_cast<int>(pattern.rfind('*')) + 1 : 0;
-    reading.pattern = PatternOf(items, items.front().pair, star, starPosition);
     if (const std::optional<Clash> clash = FirstClash(reading.pattern)) {
         reading.verdict = NotationVerdict::Invalid;
-        reading.message = FitToScreen(ClashMessage(*clash));
+        reading.message = FitToScreen(ClashMessage(*clash, reading.pattern.jugglers));
         return reading;
     }
     reading.ballCount = BallCount(reading.pattern);

@@ -106,6 +106,12 @@ std::vector<Step> StepsFrom(const PatternState& state, int slotBeats, int highes
 
 std::string Balls(int count) { return std::string(1, WeightCharacter(count)); }
 
+// The weight a throw's text starts with.
+int WeightOf(const std::string& text) {
+    const char ch = text.empty() ? '0' : text.front();
+    return ch <= '9' ? ch - '0' : ch - 'a' + 10;
+}
+
 }  // namespace
 
 int PatternState::At(int slot, int lane) const {
@@ -156,6 +162,7 @@ std::optional<PatternState> StateAfter(const PatternState& state, const Step& st
     }
     PatternState next;
     next.lanes = state.lanes;
+    next.jugglers = state.jugglers;
     next.due.assign(state.due.begin() + std::min<std::size_t>(state.lanes, state.due.size()), state.due.end());
     for (const Toss& toss : step.tosses) {
         if (toss.weight == 0) continue;
@@ -167,11 +174,16 @@ std::optional<PatternState> StateAfter(const PatternState& state, const Step& st
     return next;
 }
 
-PatternState GroundState(int lanes, int balls) {
+PatternState GroundState(int lanes, int balls, int jugglers) {
     PatternState state;
     state.lanes = static_cast<std::uint8_t>(std::max(lanes, 1));
+    state.jugglers = static_cast<std::uint8_t>(std::max(jugglers, 1));
     for (int ball = 0; ball < balls; ++ball) AddDue(state, ball / state.lanes, ball % state.lanes);
     return state;
+}
+
+PatternState GroundStateOf(const JugglingPattern& pattern) {
+    return GroundState(StateLanes(pattern), BallCount(pattern), pattern.jugglers);
 }
 
 namespace {
@@ -181,6 +193,7 @@ namespace {
 PatternState StateAtBeat(const JugglingPattern& pattern, int at) {
     PatternState state;
     state.lanes = static_cast<std::uint8_t>(StateLanes(pattern));
+    state.jugglers = static_cast<std::uint8_t>(pattern.jugglers);
     const int cycle = static_cast<int>(pattern.beats.size());
     if (cycle == 0) return state;
     const int slotBeats = SlotBeats(pattern);
@@ -209,6 +222,20 @@ std::vector<PatternState> StateWalk(const JugglingPattern& pattern) {
 }
 
 std::string StateText(const PatternState& state) {
+    if (state.jugglers > 1) {
+        // each juggler's lanes as a state of its own
+        const int per = std::max(state.lanes / state.jugglers, 1);
+        std::string text = "<";
+        for (int j = 0; j < state.jugglers; ++j) {
+            PatternState own;
+            own.lanes = static_cast<std::uint8_t>(per);
+            for (int slot = 0; slot < state.Slots(); ++slot)
+                for (int lane = 0; lane < per; ++lane) AddDue(own, slot, lane, state.At(slot, j * per + lane));
+            Trim(own);
+            text += (j > 0 ? "|" : "") + StateText(own);
+        }
+        return text + ">";
+    }
     const int slots = state.Slots();
     std::string text;
     if (state.lanes == 1) {
@@ -228,12 +255,12 @@ std::string StateText(const PatternState& state) {
 }
 
 bool StartsFromGround(const JugglingPattern& pattern) {
-    return StateBeforeFirst(pattern) == GroundState(StateLanes(pattern), BallCount(pattern));
+    return StateBeforeFirst(pattern) == GroundStateOf(pattern);
 }
 
 bool IsGroundPattern(const JugglingPattern& pattern) {
     const std::vector<PatternState> walk = StateWalk(pattern);
-    return std::find(walk.begin(), walk.end(), GroundState(StateLanes(pattern), BallCount(pattern))) != walk.end();
+    return std::find(walk.begin(), walk.end(), GroundStateOf(pattern)) != walk.end();
 }
 
 std::optional<RepeatedState> FirstRepeatedState(const JugglingPattern& pattern) {
@@ -250,7 +277,7 @@ std::size_t ShownRotation(const JugglingPattern& pattern) {
     const std::vector<PatternState> walk = StateWalk(pattern);
     const std::vector<Step> steps = PeriodSteps(pattern);
     const int lanes = StateLanes(pattern);
-    const PatternState ground = GroundState(lanes, BallCount(pattern));
+    const PatternState ground = GroundStateOf(pattern);
     const bool groundPattern = std::find(walk.begin(), walk.end(), ground) != walk.end();
     std::optional<std::size_t> best;
     for (std::size_t first = 0; first < steps.size() && first < walk.size(); ++first) {
@@ -301,27 +328,46 @@ std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, co
     return std::nullopt;
 }
 
-std::string StepsText(const std::vector<Step>& steps, int lanes) {
+std::string StepsText(const std::vector<Step>& steps, int lanes, int jugglers) {
     std::string text;
-    const auto side = [&](const Step& step, int lane, bool pairs) {
-        std::string part;
-        const auto tosses = LaneTosses(step, lane);
-        const int count = tosses.front().first == 0 ? 0 : static_cast<int>(tosses.size());
-        for (const auto& [weight, crossing] : tosses) {
-            part += WeightCharacter(weight);
-            if (pairs && crossing) part += 'x';
+    jugglers = std::max(jugglers, 1);
+    const int per = std::max(lanes / jugglers, 1);  // a juggler's lanes: 1, or 2 in pairs
+    const auto side = [&](const Step& step, int lane) {
+        std::vector<std::string> marked;
+        for (const Toss& toss : step.tosses) {
+            if (toss.fromLane != lane || toss.weight == 0) continue;
+            std::string one(1, WeightCharacter(toss.weight));
+            if (per == 2 && toss.toLane % 2 != toss.fromLane % 2) one += 'x';
+            if (toss.toLane / per != toss.fromLane / per) one += 'p';
+            marked.push_back(one);
         }
-        if (count == 0) return std::string("0");
-        return count == 1 ? part : "[" + part + "]";
+        // the higher throws first
+        std::sort(marked.begin(), marked.end(), [](const std::string& a, const std::string& b) {
+            return std::pair(WeightOf(a), a) > std::pair(WeightOf(b), b);
+        });
+        if (marked.empty()) return std::string("0");
+        std::string part;
+        for (const std::string& one : marked) part += one;
+        return marked.size() == 1 ? part : "[" + part + "]";
+    };
+    const auto juggler = [&](const Step& step, int j) {
+        if (per == 1) return side(step, j);
+        return "(" + side(step, j * 2) + "," + side(step, j * 2 + 1) + ")";
     };
     for (const Step& step : steps) {
-        if (lanes == 1) {
-            text += side(step, 0, false);
-        } else {
-            text += "(" + side(step, 0, true) + "," + side(step, 1, true) + ")";
+        if (jugglers == 1) {
+            text += juggler(step, 0);
+            continue;
         }
+        text += "<";
+        for (int j = 0; j < jugglers; ++j) text += (j > 0 ? "|" : "") + juggler(step, j);
+        text += ">";
     }
     return text;
+}
+
+std::string PeriodText(const JugglingPattern& pattern) {
+    return StepsText(PeriodSteps(pattern), StateLanes(pattern), pattern.jugglers);
 }
 
 JugglingPattern PatternOfSteps(const std::vector<Step>& steps, int lanes) {

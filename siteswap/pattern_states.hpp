@@ -21,6 +21,7 @@ namespace kivo {
 // trailing slot of nothing but zeros, so that equal states compare equal.
 struct PatternState {
     std::uint8_t lanes = 1;
+    std::uint8_t jugglers = 1;  // the lanes are the jugglers', juggler by juggler
     std::vector<std::uint8_t> due;
     bool operator==(const PatternState&) const = default;
     int Slots() const { return lanes == 0 ? 0 : static_cast<int>(due.size()) / lanes; }
@@ -58,8 +59,10 @@ std::optional<PatternState> StateAfter(const PatternState& state, const Step& st
                                        int mostPerLane = 1);
 
 // b balls due as early as they can be, lane after lane (one hand after the
-// other: one a beat, the cascade's; in pairs the left hand first).
-PatternState GroundState(int lanes, int balls);
+// other: one a beat, the cascade's; in pairs the left hand first; several
+// jugglers in turn).
+PatternState GroundState(int lanes, int balls, int jugglers = 1);
+PatternState GroundStateOf(const JugglingPattern& pattern);
 
 // The state before the first throwing time of the pattern as written, and
 // before each throwing time of one period, in order.
@@ -68,7 +71,8 @@ std::vector<PatternState> StateWalk(const JugglingPattern& pattern);
 
 // One hand after the other, a digit a throwing time (the next one first, 0-9
 // then a-z for more balls at once), trailing 0s left out, "0" for none; in
-// pairs, "(left,right)" a throwing time.
+// pairs, "(left,right)" a throwing time; several jugglers, each juggler's
+// so written between < | >.
 std::string StateText(const PatternState& state);
 
 bool StartsFromGround(const JugglingPattern& pattern);
@@ -101,10 +105,13 @@ std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, co
                                                     int highestThrow, int mostPerLane = 1);
 
 // Steps written in the jugglers' notation: one hand after the other a
-// character a step ([34] for several balls, 0 for none); in pairs "(4,2x)".
-std::string StepsText(const std::vector<Step>& steps, int lanes);
+// character a step ([34] for several balls, 0 for none); in pairs "(4,2x)";
+// several jugglers a <...|...> a step, a p after a pass.
+std::string StepsText(const std::vector<Step>& steps, int lanes, int jugglers = 1);
+std::string PeriodText(const JugglingPattern& pattern);
 
-// A pattern of the given steps (as StepsText writes them), one period.
+// A pattern of the given steps (as StepsText writes them), one period, of
+// one juggler.
 JugglingPattern PatternOfSteps(const std::vector<Step>& steps, int lanes);
 
 }  // namespace kivo

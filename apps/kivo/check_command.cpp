@@ -50,18 +50,21 @@ void AppendStateLines(std::string& out, const JugglingPattern& pattern, int high
     const int balls = BallCount(pattern);
     const int lanes = StateLanes(pattern);
     const bool pairs = pattern.timing == Timing::Pairs;
-    const PatternState ground = GroundState(lanes, balls);
+    const PatternState ground = GroundStateOf(pattern);
     const PatternState first = StateBeforeFirst(pattern);
     const std::string groundText = StateText(ground);
     const std::string ballsText = Number(balls) + (balls == 1 ? " ball" : " balls");
     Line(out, "State : " + StateText(first));
     if (first == ground) {
-        Line(out, "Ground state: it starts from the ground state " + groundText +
-                      (pairs ? ", that of " + ballsText + " thrown in pairs." : ", the cascade's of " + ballsText + "."));
+        const std::string whose = pattern.jugglers > 1 ? ", that of " + ballsText + " between " +
+                                                             Number(pattern.jugglers) + " jugglers."
+                                  : pairs ? ", that of " + ballsText + " thrown in pairs."
+                                          : ", the cascade's of " + ballsText + ".";
+        Line(out, "Ground state: it starts from the ground state " + groundText + whose);
     } else {
         if (IsGroundPattern(pattern)) {
             Line(out, "Excited state: it does not start from the ground state " + groundText + "; its rotation " +
-                          StepsText(RotatedSteps(PeriodSteps(pattern), ShownRotation(pattern)), lanes) + " does.");
+                          StepsText(RotatedSteps(PeriodSteps(pattern), ShownRotation(pattern)), lanes, pattern.jugglers) + " does.");
         } else {
             Line(out, "Excited state: no rotation of it starts from the ground state " + groundText + ".");
         }
@@ -71,7 +74,7 @@ void AppendStateLines(std::string& out, const JugglingPattern& pattern, int high
         const auto into = ShortestTransition(ground, first, SlotBeats(pattern), highestThrow, most);
         const auto back = ShortestTransition(first, ground, SlotBeats(pattern), highestThrow, most);
         const auto text = [&](const std::optional<std::vector<Step>>& steps) {
-            return steps ? StepsText(*steps, lanes) : std::string("not found within throws to ") + WeightCharacter(highestThrow);
+            return steps ? StepsText(*steps, lanes, pattern.jugglers) : std::string("not found within throws to ") + WeightCharacter(highestThrow);
         };
         Line(out, "From the ground state into it : " + text(into));
         Line(out, "From it back to the ground state : " + text(back));

@@ -39,8 +39,9 @@ int RunNotationCheck(std::string_view pattern, std::string& out) {
         return kCheckInvalid;
     }
     Line(out, std::string(kBallCountQuestion) + " : " + std::to_string(reading.ballCount));
-    Line(out, std::string(kLeftHandQuestion) + " : " + std::to_string(reading.leftBalls));
-    Line(out, std::string(kRightHandLabel) + " : " + std::to_string(reading.ballCount - reading.leftBalls));
+    const std::vector<int> start = StartingBalls(reading.pattern);
+    for (std::size_t hand = 0; hand < start.size(); ++hand)
+        Line(out, HandLabel(static_cast<int>(hand), reading.pattern.jugglers) + " : " + std::to_string(start[hand]));
     Line(out, "Beats in one period : " + std::to_string(reading.pattern.period));
     Line(out, "Valid: at every beat each hand catches as many balls as it throws.");
     AppendStateLines(out, reading.pattern, TransitionHeight(Notation::Standard, reading.pattern.maxWeight));

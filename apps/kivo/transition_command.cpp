@@ -71,11 +71,10 @@ std::optional<ReadPattern> ReadStandard(std::string_view given, std::string_view
 }
 
 std::string KindText(const JugglingPattern& pattern) {
-    return pattern.timing == Timing::Pairs ? "is thrown in pairs" : "throws one hand after the other";
+    const std::string by = pattern.jugglers > 1 ? " by " + std::to_string(pattern.jugglers) + " jugglers" : "";
+    return pattern.timing == Timing::Pairs ? "is thrown in pairs" + by : "throws one hand after the other" + by;
 }
 
-// The text of one period of a pattern, as the tools write it.
-std::string PeriodText(const JugglingPattern& pattern) { return StepsText(PeriodSteps(pattern), StateLanes(pattern)); }
 
 }  // namespace
 
@@ -91,7 +90,7 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
     const std::optional<ReadPattern> a = read(from, "FROM");
     const std::optional<ReadPattern> b = a ? read(to, "TO") : std::nullopt;
     if (!a || !b) return kTransitionRefused;
-    if (a->pattern.timing != b->pattern.timing) {
+    if (a->pattern.timing != b->pattern.timing || a->pattern.jugglers != b->pattern.jugglers) {
         err += "kivo: --transition: " + a->written + " " + KindText(a->pattern) + " and " + b->written + " " +
                KindText(b->pattern) + ": a transition joins patterns of one kind\n";
         return kTransitionRefused;
@@ -128,7 +127,7 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
     // its joined pattern counted in throws; the jugglers' notation's as
     // written and counted in the characters written
     std::string fromText = a->written, toText = b->written;
-    const std::string joinedText = StepsText(joined, lanes);
+    const std::string joinedText = StepsText(joined, lanes, a->pattern.jugglers);
     std::size_t size = joinedText.size();
     std::string counted = " characters";
     switch (notation) {
@@ -142,10 +141,10 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
             break;
     }
     // where no throws are needed, say why: the two start from one state
-    const std::string same = start == GroundState(lanes, balls) ? "the ground state " + StateText(start)
+    const std::string same = start == GroundStateOf(a->pattern) ? "the ground state " + StateText(start)
                                                                  : "the state " + StateText(start);
     const auto way = [&](const std::vector<Step>& steps) {
-        return steps.empty() ? "none needed, both start from " + same : StepsText(steps, lanes);
+        return steps.empty() ? "none needed, both start from " + same : StepsText(steps, lanes, a->pattern.jugglers);
     };
     std::string report = "From " + fromText + " to " + toText + " : " + way(*there) + "\n" + "From " + toText +
                          " to " + fromText + " : " + way(*back) + "\n";

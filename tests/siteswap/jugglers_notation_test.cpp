@@ -99,5 +99,52 @@ TEST(JugglersNotation, RefusedPatternsSayWhyAndWhere) {
     }
 }
 
+// Two jugglers: <a|b> a beat of both, p a pass to the other one, several
+// beats of a juggler in one bracket; the counts and verdicts another reader
+// of this notation gives.
+TEST(JugglersNotation, TwoJugglersPassing) {
+    const struct {
+        const char* written;
+        NotationVerdict verdict;
+        int balls;
+        std::vector<int> start;  // juggler 1's left and right hand, then juggler 2's
+        std::string message;
+    } cases[] = {
+        {"<3p|3p>", NotationVerdict::Valid, 6, {2, 1, 2, 1}, ""},
+        {"<3p 3|3p 3>", NotationVerdict::Valid, 6, {2, 1, 2, 1}, ""},
+        {"<3p|3p><3|3>", NotationVerdict::Valid, 6, {2, 1, 2, 1}, ""},
+        {"<4p|3><3|4p>", NotationVerdict::Valid, 7, {2, 2, 2, 1}, ""},
+        {"<(4p,4)|(4p,4)>", NotationVerdict::Valid, 8, {2, 2, 2, 2}, ""},
+        {"<[3p3]|[3p3]>", NotationVerdict::Valid, 12, {4, 2, 4, 2}, ""},
+        {"<4|2p>", NotationVerdict::Invalid, 0, {},
+         "Not valid: at beat 5 juggler 1's left hand catches 2 balls and throws 1.\nThey were thrown at beats 1 and 3."},
+        {"<3p|3p|3p>", NotationVerdict::Unreadable, 0, {}, "Two jugglers at most: <3p|3p> (character 1)."},
+        {"<3p 3|3p>", NotationVerdict::Unreadable, 0, {},
+         "Each juggler's part of a <...> has as many beats (character 1)."},
+        {"<3p|3p", NotationVerdict::Unreadable, 0, {}, "<3p|3p> is closed with > (character 1)."},
+        {"<3p|3p>3", NotationVerdict::Unreadable, 0, {},
+         "Every beat of the jugglers is written in angle brackets: <3p|3p> (character 8)."},
+        {"<3p|(3p,3)>", NotationVerdict::Unreadable, 0, {},
+         "A pattern is either throws or pairs (a,b), not both (character 5)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const NotationReading reading = ReadNotation(c.written);
+        EXPECT_EQ(reading.verdict, c.verdict) << reading.message;
+        if (c.verdict != NotationVerdict::Valid) {
+            EXPECT_EQ(reading.message, c.message);
+            continue;
+        }
+        EXPECT_EQ(reading.pattern.jugglers, 2);
+        EXPECT_EQ(reading.ballCount, c.balls);
+        EXPECT_EQ(StartingBalls(reading.pattern), c.start);
+    }
+    // a pass lands in the other juggler's hand that throws at the beat its weight says
+    const JugglingPattern two = ReadNotation("<3p 3|3p 3>").pattern;
+    ASSERT_EQ(two.beats.size(), 2u);
+    EXPECT_EQ(two.beats[0].throws, (std::vector<Throw>{{3, 0, 3}, {3, 2, 1}}));
+    EXPECT_EQ(two.beats[1].throws, (std::vector<Throw>{{3, 1, 0}, {3, 3, 2}}));
+}
+
 }  // namespace
 }  // namespace kivo
