@@ -1,7 +1,9 @@
 // The recorder host: a platform with a virtual clock and scripted keys, that
-// hands every presented picture and every throw tone to whoever records them (the export tool, the tests). It only implements
-// the seam; the driver that runs the real dialogs and frame loop on it is the
-// export tool's.
+// hands every presented picture and every throw tone to whoever records them
+// (kivo-export, the page's GIF maker, the tests). It only implements the
+// seam, with no file or device of the system (so the page can run it too);
+// the real dialogs and frame loop are run on it by the recording session
+// (recording/recording_session.hpp).
 //
 // Time is counted in ticks of 1/7000 s, so that both a refresh of the 70 Hz
 // display (100 ticks) and a millisecond of pause (7 ticks) are whole numbers
