@@ -75,6 +75,7 @@ bool RunFrame(Program& program) {
     Platform& platform = program.platform;
     FrameBuffer& frame = *program.frameBuffer;
     const GlyphFont& font = *program.glyphFont;
+    if (program.throwLog) ++program.throwLog->frame;
 
     switch (program.notation) {
         case Notation::Own: BeatStep(program); break;

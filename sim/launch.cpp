@@ -36,6 +36,7 @@ void LaunchThrow(Program& program) {
         }
     }
     if (chosen == 0) return;
+    if (program.throwLog) LogThrow(*program.throwLog, chosen, sim.hand, w);
     Ball& ball = program.balls[chosen];
 
     const bool tennis = sim.modifierSet.Contains('T');

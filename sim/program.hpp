@@ -13,6 +13,7 @@
 #include "platform/platform.hpp"
 #include "sim/notation_state.hpp"
 #include "sim/sim_state.hpp"
+#include "sim/throw_log.hpp"
 
 namespace kivo {
 
@@ -27,6 +28,7 @@ struct Program {
     std::unique_ptr<FrameBuffer> frameBuffer;  // held while an animation runs
     Notation notation = Notation::Own;      // the language the prompt reads
     NotationPlay notationPlay;              // the jugglers' notation's pattern and its play
+    ThrowLog* throwLog = nullptr;           // filled while a driver asks for it
 };
 
 // The character of Pattern at the 1-based position; 0 outside 1..len.

@@ -70,6 +70,7 @@ void BeatStep(Program& program) {
     const double threshold = BeatThreshold(sim);
     if (!(sim.tick > threshold)) return;
     sim.tick = 0;
+    if (program.throwLog) LogOwnBeat(*program.throwLog, sim.pos, sim.len, sim.hand);
 
     // A full ModifierSet drops the "." of a no-throw beat, so the character
     // itself must be a throw digit for anything to be thrown.

@@ -93,6 +93,8 @@ int ExportOutputs::Open(const ExportOptions& options, const std::string& fontPat
     if (!options.gifPath.empty()) outputs.push_back({options.gifPath, "-o", {}});
     if (!options.tracePath.empty()) outputs.push_back({options.tracePath, "--trace", {}});
     if (!options.pngDir.empty()) outputs.push_back({options.pngDir, "--png-dir", {}});
+    if (!options.ladderPath.empty()) outputs.push_back({options.ladderPath, "--ladder", {}});
+    if (!options.causalPath.empty()) outputs.push_back({options.causalPath, "--causal", {}});
     for (Named& output : outputs)
         if (!ResolveOutput(output.name, output.target, error)) return 1;
     for (std::size_t i = 0; i < outputs.size(); ++i)
@@ -141,6 +143,10 @@ int ExportOutputs::Open(const ExportOptions& options, const std::string& fontPat
         if (!pngDir_.Open(outputs[at++].target, error)) return 1;
         png_ = std::make_unique<PngFrameWriter>();
     }
+    hasLadder_ = !options.ladderPath.empty();
+    if (hasLadder_ && !ladder_.Open(outputs[at++].target, error)) return 1;
+    hasCausal_ = !options.causalPath.empty();
+    if (hasCausal_ && !causal_.Open(outputs[at++].target, error)) return 1;
     return 0;
 }
 
@@ -158,7 +164,9 @@ bool ExportOutputs::AddPicture(const FrameBuffer& picture, std::int64_t time, st
 }
 
 bool ExportOutputs::Healthy(std::string& error) {
-    if (!failed_ && (gifFile_.Failed(error_) || trace_.Failed(error_))) failed_ = true;
+    if (!failed_ && (gifFile_.Failed(error_) || trace_.Failed(error_) || ladder_.Failed(error_) ||
+                     causal_.Failed(error_)))
+        failed_ = true;
     if (failed_) error = error_;
     return !failed_;
 }
@@ -167,7 +175,8 @@ bool ExportOutputs::Finish(std::int64_t endTime, std::string& error) {
     if (!Healthy(error)) return false;
     // everything complete and closed first: only then does any output get its name
     const bool written = (!gif_ || (gif_->Finish(endTime, error) && gifFile_.Close(error))) &&
-                         (!png_ || png_->Finish(error)) && (!hasTrace_ || trace_.Close(error));
+                         (!png_ || png_->Finish(error)) && (!hasTrace_ || trace_.Close(error)) &&
+                         (!hasLadder_ || ladder_.Close(error)) && (!hasCausal_ || causal_.Close(error));
     if (!written) return false;
     // one export at a time names its outputs in these folders
     const NamingTurn turn(folders_);
@@ -177,6 +186,8 @@ bool ExportOutputs::Finish(std::int64_t endTime, std::string& error) {
     // the folder first: its moves are the ones that can meet a surprise
     if (png_ && !pngDir_.Commit(error)) return false;
     if (hasTrace_ && !trace_.Commit(error)) return false;
+    if (hasLadder_ && !ladder_.Commit(error)) return false;
+    if (hasCausal_ && !causal_.Commit(error)) return false;
     return !gif_ || gifFile_.Commit(error);
 }
 

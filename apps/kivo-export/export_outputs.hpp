@@ -39,6 +39,9 @@ public:
     int Open(const ExportOptions& options, const std::string& fontPath, std::string& error);
 
     std::FILE* Trace() const { return trace_.Stream(); }
+    // The SVG files of --ladder and --causal (null where not asked for).
+    std::FILE* Ladder() const { return ladder_.Stream(); }
+    std::FILE* Causal() const { return causal_.Stream(); }
     // A presented picture: into the GIF, and as the PNG frame `frame`.
     bool AddPicture(const FrameBuffer& picture, std::int64_t time, std::uint32_t frame);
     // False once any output has failed; `error` then says why.
@@ -50,11 +53,15 @@ public:
 private:
     AtomicFile gifFile_;
     AtomicFile trace_;
+    AtomicFile ladder_;
+    AtomicFile causal_;
     AtomicDirectory pngDir_;
     std::unique_ptr<GifWriter> gif_;
     std::unique_ptr<PngFrameWriter> png_;
     std::vector<std::string> folders_;  // where the outputs take their names
     bool hasTrace_ = false;
+    bool hasLadder_ = false;
+    bool hasCausal_ = false;
     bool anyPicture_ = false;
     bool failed_ = false;
     std::string error_;

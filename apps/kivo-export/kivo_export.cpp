@@ -13,6 +13,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "diagram/diagram_svg.hpp"
+#include "platform/cp437.hpp"
+#include "recording/diagram_recording.hpp"
 #include "apps/kivo-export/export_outputs.hpp"
 #include "apps/kivo-export/kivo_export_images.hpp"
 #include "apps/kivo-export/kivo_export_options.hpp"
@@ -175,6 +178,13 @@ int Run(int argc, char** argv) {
         Complain(error);
         return refused;
     }
+    if (!options.ladderPath.empty() || !options.causalPath.empty()) {
+        std::string unused;  // the pattern and its answers were taken above
+        const Diagram diagram = RecordDiagram(setup, unused).value_or(Diagram{});
+        const std::string shown = Cp437ToUtf8(program.pattern);
+        if (outputs.Ladder()) std::fputs(DiagramSvg(diagram, DiagramView::Ladder, shown).c_str(), outputs.Ladder());
+        if (outputs.Causal()) std::fputs(DiagramSvg(diagram, DiagramView::Causal, shown).c_str(), outputs.Causal());
+    }
     std::FILE* trace = outputs.Trace();
     if (trace) WriteTraceHeader(trace, program.sim.ballCount);
 
@@ -189,7 +199,8 @@ int Run(int argc, char** argv) {
         recorder.onTone = [&](const ToneEvent& tone) { std::fprintf(trace, "tone,%u,%u\n", tone.frame, tone.hz); };
 
     Progress progress(::isatty(2) == 1);
-    session.Record(limit, [&]() {
+    const bool animated = !options.gifPath.empty() || !options.pngDir.empty() || trace;
+    if (animated) session.Record(limit, [&]() {
         if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
         if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
         else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));

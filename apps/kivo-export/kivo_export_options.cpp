@@ -21,6 +21,11 @@ const std::string_view kUsage =
     "  -o, --output FILE.gif  animated GIF at the real speed, looping\n"
     "      --png-dir DIR      every shown picture as DIR/frame-NNNNNN.png (320x200)\n"
     "      --trace FILE       one CSV row a frame, and a row tone,FRAME,HZ per tone\n"
+    "      --ladder FILE.svg  the ladder diagram of the pattern as it plays: a rail a\n"
+    "                         hand, time running down, a line from each throw to the\n"
+    "                         ball's next throw (from a run of its own, without keys)\n"
+    "      --causal FILE.svg  the causal diagram: an arrow from each throw to the throw\n"
+    "                         the catching hand makes before it, to have room for it\n"
     "The dialogs (without them, the proposals, as if Enter had been pressed):\n"
     "      --balls N          number of balls, 0 to 20\n"
     "      --left N           balls in the left hand, 0 to the number of balls\n"
@@ -90,14 +95,17 @@ std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t mos
     return value;
 }
 
-// A GIF's name: FILE.gif, or a name without an extension (a device, "-").
-bool NamesAGif(std::string_view path) {
+// A name with the extension (in any case), or without one (a device, "-").
+bool NamesExtension(std::string_view path, std::string_view extension) {
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return true;
-    return SameName(name.substr(dot + 1), "GIF");
+    return SameName(name.substr(dot + 1), extension);
 }
+
+bool NamesAGif(std::string_view path) { return NamesExtension(path, "GIF"); }
+bool NamesAnSvg(std::string_view path) { return NamesExtension(path, "SVG"); }
 
 // a word as given, in the quotes that kivo's messages use too
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -128,6 +136,8 @@ enum LongOnly : int {
     kFont,
     kAspect,
     kNotation,
+    kLadder,
+    kCausal,
 };
 
 constexpr option kLongOptions[] = {
@@ -138,6 +148,7 @@ constexpr option kLongOptions[] = {
     {"start-key", required_argument, nullptr, kStartKey}, {"scale", required_argument, nullptr, kScale},
     {"font", required_argument, nullptr, kFont},   {"aspect", required_argument, nullptr, kAspect},
     {"notation", required_argument, nullptr, kNotation},
+    {"ladder", required_argument, nullptr, kLadder}, {"causal", required_argument, nullptr, kCausal},
     {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -266,6 +277,8 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             case kPngDir:
             case kTrace:
             case kFont:
+            case kLadder:
+            case kCausal:
                 if (v.empty()) {
                     error = "the option " + name + " needs a file name";
                     return false;
@@ -274,7 +287,13 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
                     error = name + ": " + Quoted(v) + " is not a .gif file (the other outputs are --png-dir and --trace)";
                     return false;
                 }
+                if ((opt == kLadder || opt == kCausal) && !NamesAnSvg(v)) {
+                    error = name + ": " + Quoted(v) + " is not a .svg file";
+                    return false;
+                }
                 if (opt == kPngDir) options.pngDir = v;
+                else if (opt == kLadder) options.ladderPath = v;
+                else if (opt == kCausal) options.causalPath = v;
                 else if (opt == kTrace) options.tracePath = v;
                 else if (opt == kFont) options.fontPath = v;
                 else options.gifPath = v;
@@ -349,8 +368,9 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         error = "give --frames or --seconds, not both";
         return false;
     }
-    if (options.gifPath.empty() && options.pngDir.empty() && options.tracePath.empty()) {
-        error = "nothing to write: give at least one of -o, --png-dir and --trace";
+    if (options.gifPath.empty() && options.pngDir.empty() && options.tracePath.empty() && options.ladderPath.empty() &&
+        options.causalPath.empty()) {
+        error = "nothing to write: give at least one of -o, --png-dir, --trace, --ladder and --causal";
         return false;
     }
     // counted as typed
@@ -358,10 +378,13 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
         error = "the pattern is longer than the 126 characters that the pattern prompt takes";
         return false;
     }
-    const bool gifAndTrace = !options.gifPath.empty() && options.gifPath == options.tracePath;
-    const bool pngDirShared =
-        !options.pngDir.empty() && (options.pngDir == options.gifPath || options.pngDir == options.tracePath);
-    if (gifAndTrace || pngDirShared) {
+    const std::vector<const std::string*> named = {&options.gifPath, &options.tracePath, &options.pngDir,
+                                                   &options.ladderPath, &options.causalPath};
+    bool shared = false;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        for (std::size_t j = i + 1; j < named.size(); ++j)
+            shared = shared || (!named[i]->empty() && *named[i] == *named[j]);
+    if (shared) {
         error = "two outputs name the same file; the outputs need files of their own";
         return false;
     }

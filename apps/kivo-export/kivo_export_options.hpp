@@ -22,6 +22,8 @@ struct ExportOptions {
     std::string gifPath;
     std::string pngDir;
     std::string tracePath;
+    std::string ladderPath;  // --ladder FILE.svg, --causal FILE.svg: the diagrams
+    std::string causalPath;
     std::string fontPath;
     Notation notation = Notation::Own;  // --notation standard: the jugglers' notation
     int scale = 2;

@@ -10,6 +10,7 @@ namespace kivo {
 const std::string_view kKivoUsage =
     "Usage: kivo [OPTION]... [PATTERN]\n"
     "       kivo --check PATTERN\n"
+    "       kivo --ladder PATTERN    kivo --causal PATTERN\n"
     "       kivo --generate BALLS MAXTHROW PERIOD [FILTER]...\n"
     "       kivo --transition FROM TO [--joined]\n"
     "       kivo --list\n"
@@ -25,6 +26,11 @@ const std::string_view kKivoUsage =
     "                     (but after the warning that the pattern looks wrong)\n"
     "  -c, --check        print what the dialogs propose for PATTERN and whether\n"
     "                     it is a valid siteswap; exit 0 valid, 1 not, 2 refused\n"
+    "      --ladder       print the ladder diagram of PATTERN as it is animated:\n"
+    "                     a rail a hand, time running down, a line a throw from\n"
+    "                     its beat to the beat the ball is thrown again\n"
+    "      --causal       print its causal diagram: an arrow from each throw to\n"
+    "                     the throw the catching hand makes before it, for room\n"
     "  -w, --window       show the animation in a window (a display is needed)\n"
     "  -t, --terminal     show the animation in the terminal itself\n"
     "  -f, --fullscreen   start the window full screen\n"
@@ -128,6 +134,8 @@ enum : int {
     kJoined,
     kList,
     kNotationOption,
+    kLadder,
+    kCausal,
 };
 
 constexpr option kLongOptions[] = {
@@ -152,6 +160,8 @@ constexpr option kLongOptions[] = {
     {"joined", no_argument, nullptr, kJoined},
     {"list", no_argument, nullptr, kList},
     {"notation", required_argument, nullptr, kNotationOption},
+    {"ladder", no_argument, nullptr, kLadder},
+    {"causal", no_argument, nullptr, kCausal},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -178,9 +188,10 @@ std::string Written(int argc, char* const* argv, int index) {
 // The pattern tools: one command at a time, each with its own words and
 // options.
 bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& operands, std::string& error) {
-    const int commands = int{options.check} + int{options.generate} + int{options.transition} + int{options.list};
+    const int commands = int{options.check} + int{options.generate} + int{options.transition} + int{options.list} +
+                         int{options.ladder} + int{options.causal};
     if (commands > 1) {
-        error = "--check, --generate, --transition and --list go one at a time";
+        error = "--check, --ladder, --causal, --generate, --transition and --list go one at a time";
         return false;
     }
     if (options.filters.any() && !options.generate) {
@@ -191,7 +202,7 @@ bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& oper
         error = "--joined goes with --transition";
         return false;
     }
-    if (commands == 0 || options.check) return true;
+    if (commands == 0 || options.check || options.ladder || options.causal) return true;
     const std::size_t wanted = options.generate ? 3 : options.transition ? 2 : 0;
     if (operands.size() != wanted) {
         error = options.generate ? "--generate needs BALLS MAXTHROW PERIOD"
@@ -261,6 +272,8 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case kTransition: options.transition = true; break;
             case kJoined: options.joined = true; break;
             case kList: options.list = true; break;
+            case kLadder: options.ladder = true; break;
+            case kCausal: options.causal = true; break;
             case kNotationOption: {
                 const std::optional<Notation> notation = ParseNotation(optarg);
                 if (!notation) {
@@ -310,6 +323,17 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
     if (options.check) {
         if (!options.pattern) {
             error = "--check needs a PATTERN";
+            return false;
+        }
+        return true;
+    }
+    if (options.ladder || options.causal) {
+        if (!options.pattern) {
+            error = std::string(options.ladder ? "--ladder" : "--causal") + " needs a PATTERN";
+            return false;
+        }
+        if (options.display != DisplayChoice::Automatic || options.fullScreen || !options.sound || options.start) {
+            error = "the animation's options do not go with --ladder or --causal";
             return false;
         }
         return true;

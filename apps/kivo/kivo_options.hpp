@@ -38,6 +38,9 @@ struct KivoOptions {
     bool help = false;
     bool version = false;
     bool check = false;                  // check PATTERN and print the result
+    // --ladder PATTERN, --causal PATTERN: its diagram as text
+    bool ladder = false;
+    bool causal = false;
     // the pattern tools: --generate BALLS MAXTHROW PERIOD with its filters,
     // --transition FROM TO, --list
     bool generate = false;

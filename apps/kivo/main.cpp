@@ -8,7 +8,9 @@
 #include "apps/kivo/check_command.hpp"
 #include "apps/kivo/generate_command.hpp"
 #include "hosts/desktop/host_platform.hpp"
+#include "hosts/terminal/terminal_display.hpp"
 #include "apps/kivo/kivo_options.hpp"
+#include "apps/kivo/ladder_command.hpp"
 #include "apps/kivo/notation_check.hpp"
 #include "apps/kivo/scripted_answers.hpp"
 #include "apps/kivo/transition_command.hpp"
@@ -27,6 +29,13 @@ kivo::HostOptions ToHostOptions(const kivo::KivoOptions& options) {
     host.fullScreen = options.fullScreen;
     host.sound = options.sound;
     return host;
+}
+
+// The diagram's characters: UTF-8 where the terminal display would send its
+// block characters, ASCII where the locale's character set is another.
+bool TakesUtf8() {
+    const std::string charset = kivo::LocaleCharacterSet();
+    return kivo::ChooseCellShapes(nullptr, nullptr, charset.c_str()) != kivo::CellShapes::Whole;
 }
 
 }  // namespace
@@ -66,6 +75,18 @@ int main(int argc, char** argv) {
         }
         // 1 tells an invalid pattern: a lost report is trouble, as a refusal is
         return kivo::PrintAnswer("kivo", report, code, kivo::kCheckRefused);
+    }
+
+    if (options.ladder || options.causal) {
+        std::string report;
+        const kivo::DiagramRequest request{*options.pattern, options.balls, options.left, options.notation};
+        const kivo::DiagramView view = options.ladder ? kivo::DiagramView::Ladder : kivo::DiagramView::Causal;
+        const int code = kivo::RunDiagram(request, view, TakesUtf8(), report);
+        if (code != 0) {
+            kivo::PrintAll(stderr, "kivo: " + report);
+            return code;
+        }
+        return kivo::PrintAnswer("kivo", report, 0, 1);
     }
 
     auto host = std::make_unique<kivo::HostPlatform>(ToHostOptions(options));

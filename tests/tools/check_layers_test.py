@@ -18,6 +18,9 @@ CASES = [
     ("siteswap/pattern_states.cpp", "sim/program.hpp", False),
     ("sim/notation_play.cpp", "siteswap/juggling_pattern.hpp", True),
     ("pattern/analysis.cpp", "siteswap/pattern_states.hpp", True),
+    ("diagram/ladder_diagram.cpp", "sim/throw_log.hpp", True),
+    ("diagram/ladder_diagram.cpp", "pattern/analysis.hpp", False),
+    ("sim/launch.cpp", "diagram/ladder_diagram.hpp", False),
     ("platform/helpers.cpp", "pattern/analysis.hpp", False),
     ("pattern/analysis.cpp", "hosts/common/key_buffer.hpp", False),
     ("frontend/menu.cpp", "apps/kivo/check_command.hpp", False),
@@ -81,7 +84,7 @@ CASES = [
 def run_case(source: str, header: str) -> subprocess.CompletedProcess:
     with tempfile.TemporaryDirectory() as top:
         root = pathlib.Path(top)
-        for folder in ("frontend", "pattern", "sim", "gfx", "siteswap", "platform", "hosts/common", "hosts/posix",
+        for folder in ("frontend", "pattern", "diagram", "sim", "gfx", "siteswap", "platform", "hosts/common", "hosts/posix",
                        "hosts/terminal", "hosts/sdl", "hosts/web", "hosts/desktop", "hosts/recorder"):
             (root / folder).mkdir(parents=True, exist_ok=True)
         (root / header).parent.mkdir(parents=True, exist_ok=True)
