@@ -87,6 +87,10 @@ std::string PathOf(const Drawing& drawing, int a, int p, int b, int q, int fan) 
 
 DiagramLayout LayoutOf(const Diagram& diagram) {
     DiagramLayout layout;
+    // the rails stand clear of the longest characters of a beat
+    std::size_t longest = 0;
+    for (const DiagramBeat& beat : diagram.beats) longest = std::max(longest, beat.text.size());
+    layout.firstRail = std::max(layout.firstRail, 40 + 7.5 * static_cast<double>(longest) + 24);
     layout.width = layout.firstRail + (diagram.hands - 1) * layout.railGap + 56;
     layout.height = layout.top + static_cast<double>(diagram.beats.size()) * layout.beatHeight + 20;
     return layout;

@@ -65,7 +65,7 @@ Diagram BuildDiagram(const ThrowLog& log, std::string_view pattern, int balls) {
         auto& [pos, chars, hand, tosses] = signature[static_cast<std::size_t>(k)];
         pos = beat.textPos;
         chars = beat.textLength;
-        hand = beat.hand;
+        hand = beat.turns;
         for (std::size_t i : throwsAt[static_cast<std::size_t>(k)]) {
             const LoggedThrow& thrown = log.throws[i];
             const int span = after[i].beat < 0 ? -1 : static_cast<int>(after[i].beat - k);
@@ -94,7 +94,8 @@ Diagram BuildDiagram(const ThrowLog& log, std::string_view pattern, int balls) {
         for (std::int64_t k = first; k < first + period && k < known; ++k) {
             const LoggedBeat& at = log.beats[static_cast<std::size_t>(k)];
             const LoggedBeat& held = log.beats[static_cast<std::size_t>(best)];
-            if (std::tie(at.textPos, at.hand) < std::tie(held.textPos, held.hand)) best = k;
+            const bool silent = at.textLength == 0, heldSilent = held.textLength == 0;
+            if (std::tie(silent, at.textPos, at.turns) < std::tie(heldSilent, held.textPos, held.turns)) best = k;
         }
         first = best;
     }
@@ -108,30 +109,32 @@ Diagram BuildDiagram(const ThrowLog& log, std::string_view pattern, int balls) {
     diagram.period = static_cast<int>(period);
     if (shown == 0) return diagram;
 
-    // the pattern starts again where its text does; a pattern of one beat
-    // starts at every beat, and that is no boundary worth marking
+    // the pattern starts again where its text does; where it does so at every
+    // beat that plays characters (3, or pairs that * repeats), where the
+    // animation does again what it did
     const int cycleStart = log.beats[static_cast<std::size_t>(first)].textPos;
     bool everyBeat = true;
-    for (std::int64_t k = first; k < first + shown; ++k)
-        everyBeat = everyBeat && log.beats[static_cast<std::size_t>(k)].textPos == cycleStart;
+    for (std::int64_t k = first; k < first + shown; ++k) {
+        const LoggedBeat& beat = log.beats[static_cast<std::size_t>(k)];
+        everyBeat = everyBeat && (beat.textLength == 0 || beat.textPos == cycleStart);
+    }
     for (std::int64_t k = first; k < first + shown; ++k) {
         const LoggedBeat& beat = log.beats[static_cast<std::size_t>(k)];
         DiagramBeat mark;
         for (int c = 0; c < beat.textLength && length > 0; ++c)
             mark.text.push_back(pattern[static_cast<std::size_t>((beat.textPos - 1 + c) % length)]);
-        mark.periodStart = beat.textPos == cycleStart && !everyBeat;
-        mark.hand = beat.hand;
+        mark.periodStart = everyBeat ? (k - first) % period == 0 : beat.textLength > 0 && beat.textPos == cycleStart;
+        mark.turns = beat.turns;
         diagram.beats.push_back(std::move(mark));
         diagram.beatFrames.push_back(beat.frame);
     }
     diagram.beatFrames.push_back(log.beats[static_cast<std::size_t>(first + shown)].frame);
 
-    // each hand's throwing beats, for the causal arrows
+    // each hand's turns, for the causal arrows
     std::map<std::uint8_t, std::vector<std::int64_t>> throwingBeats;
-    for (const LoggedThrow& thrown : log.throws) {
-        std::vector<std::int64_t>& beats = throwingBeats[thrown.hand];
-        if (beats.empty() || beats.back() != thrown.beat) beats.push_back(thrown.beat);
-    }
+    for (std::int64_t k = 0; k < beatCount; ++k)
+        for (std::uint8_t hand = 0; hand < 8; ++hand)
+            if (log.beats[static_cast<std::size_t>(k)].turns & (1u << hand)) throwingBeats[hand].push_back(k);
     const std::int64_t last = first + shown;
     std::map<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>, int> fans;
     for (std::size_t i = 0; i < log.throws.size(); ++i) {
@@ -150,7 +153,7 @@ Diagram BuildDiagram(const ThrowLog& log, std::string_view pattern, int balls) {
             line.ball = thrown.ball;
             diagram.lines.push_back(line);
         }
-        // the catching hand's last throw before this ball's
+        // the catching hand's last turn before this ball's throw
         const std::vector<std::int64_t>& beats = throwingBeats[next.hand];
         const auto before = std::lower_bound(beats.begin(), beats.end(), next.beat);
         const std::int64_t target = before == beats.begin() ? next.beat - 2 : *std::prev(before);

@@ -31,8 +31,9 @@ struct DiagramLine {
     bool operator==(const DiagramLine&) const = default;
 };
 
-// The causal view's arrow for a throw: from its beat and hand to the beat at
-// which the catching hand throws last before it throws this ball again.
+// The causal view's arrow for a throw: from its beat and hand to the catching
+// hand's last turn before it throws this ball again (t + h - 2 while the
+// hands keep their turns), when it throws to make room for the ball.
 struct DiagramArrow {
     int from = 0;
     int to = 0;
@@ -43,11 +44,11 @@ struct DiagramArrow {
 };
 
 // A beat of the window: the pattern's characters it played, whether the
-// pattern starts again at it, and whose turn it was.
+// pattern starts again at it, and whose turn it was (a bit a hand).
 struct DiagramBeat {
     std::string text;
     bool periodStart = false;
-    std::uint8_t hand = 0;
+    std::uint8_t turns = 0;
 };
 
 struct Diagram {

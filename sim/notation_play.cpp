@@ -208,9 +208,18 @@ void NotationBeatStep(Program& program) {
 
     const Beat& beat = play.pattern.beats[static_cast<std::size_t>(play.beat % static_cast<std::int64_t>(
                                                                         play.pattern.beats.size()))];
+    if (program.throwLog) {
+        // one hand after the other the hands take turns; pairs are both
+        // hands' turn, and the beat between two pairs is nobody's
+        const bool pairs = play.pattern.timing == Timing::Pairs;
+        const bool between = pairs && play.beat % 2 == 1;
+        const unsigned turns = between ? 0u : pairs ? 3u : 1u << (play.beat % 2);
+        LogBeat(*program.throwLog, beat.textPos, between ? 0 : beat.textLength, static_cast<std::uint8_t>(turns));
+    }
     for (const Throw& thrown : beat.throws) {
         const int i = TakeBall(program, thrown.hand);
         if (i == 0) continue;  // a valid pattern always has one
+        if (program.throwLog) LogThrow(*program.throwLog, i, thrown.hand, thrown.weight);
         LaunchBall(program, i, thrown);
         play.thrown[static_cast<std::size_t>(i)] = true;
         play.dueBeat[static_cast<std::size_t>(i)] = play.beat + thrown.weight;

@@ -10,12 +10,13 @@ namespace kivo {
 
 // One beat of the sequencer: the frame it came at, the characters of the
 // pattern it played (1-based, `textLength` of them from `textPos`, wrapping
-// round the end), and the hand whose turn it was.
+// round the end; none for the beat between two pairs), and the hands whose
+// turn it was (a bit a hand, 1 the left), whether they threw or not.
 struct LoggedBeat {
     std::int64_t frame = 0;
     int textPos = 1;
     int textLength = 1;
-    std::uint8_t hand = 0;
+    std::uint8_t turns = 0;
 };
 
 // One ball launched: at which frame and beat (an index into the beats), by
@@ -41,7 +42,7 @@ struct ThrowLog {
 void LogOwnBeat(ThrowLog& log, int pos, int len, std::uint8_t hand);
 
 // A beat that plays the given characters.
-void LogBeat(ThrowLog& log, int textPos, int textLength, std::uint8_t hand);
+void LogBeat(ThrowLog& log, int textPos, int textLength, std::uint8_t turns);
 
 // A ball launched at the latest beat.
 void LogThrow(ThrowLog& log, int ball, std::uint8_t hand, int weight);

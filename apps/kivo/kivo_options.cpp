@@ -188,10 +188,14 @@ std::string Written(int argc, char* const* argv, int index) {
 // The pattern tools: one command at a time, each with its own words and
 // options.
 bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& operands, std::string& error) {
-    const int commands = int{options.check} + int{options.generate} + int{options.transition} + int{options.list} +
-                         int{options.ladder} + int{options.causal};
+    const int diagrams = int{options.ladder} + int{options.causal};
+    const int commands = int{options.check} + int{options.generate} + int{options.transition} + int{options.list};
+    if (diagrams > 0 && diagrams + commands > 1) {
+        error = "--ladder and --causal go one at a time and without another command";
+        return false;
+    }
     if (commands > 1) {
-        error = "--check, --ladder, --causal, --generate, --transition and --list go one at a time";
+        error = "--check, --generate, --transition and --list go one at a time";
         return false;
     }
     if (options.filters.any() && !options.generate) {
@@ -202,7 +206,7 @@ bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& oper
         error = "--joined goes with --transition";
         return false;
     }
-    if (commands == 0 || options.check || options.ladder || options.causal) return true;
+    if (commands == 0 || options.check) return true;
     const std::size_t wanted = options.generate ? 3 : options.transition ? 2 : 0;
     if (operands.size() != wanted) {
         error = options.generate ? "--generate needs BALLS MAXTHROW PERIOD"
