@@ -21,6 +21,7 @@ CASES = [
     ("diagram/ladder_diagram.cpp", "sim/throw_log.hpp", True),
     ("diagram/ladder_diagram.cpp", "pattern/analysis.hpp", False),
     ("sim/launch.cpp", "diagram/ladder_diagram.hpp", False),
+    ("recording/diagram_recording.cpp", "diagram/animation_log.hpp", True),
     ("platform/helpers.cpp", "pattern/analysis.hpp", False),
     ("pattern/analysis.cpp", "hosts/common/key_buffer.hpp", False),
     ("frontend/menu.cpp", "apps/kivo/check_command.hpp", False),

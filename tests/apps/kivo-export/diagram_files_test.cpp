@@ -3,8 +3,8 @@
 #include <regex>
 #include <set>
 
-#include "apps/kivo-export/diagram_outputs.hpp"
 #include "diagram/diagram_svg.hpp"
+#include "recording/diagram_recording.hpp"
 #include "support/export_rig.hpp"
 
 namespace kivo::test {
@@ -56,7 +56,9 @@ TEST_F(DiagramFiles, WritesBothDiagramsAloneOrBesideTheGif) {
     // what the program's own diagram says, whatever keys the GIF was given
     RecordingSetup setup;
     setup.pattern = "531";
-    const Diagram diagram = exporter::RecordDiagram(setup);
+    std::string refusal;
+    const Diagram diagram = RecordDiagram(setup, refusal).value_or(Diagram{});
+    EXPECT_EQ(refusal, "");
     EXPECT_EQ(ladder, DiagramSvg(diagram, DiagramView::Ladder, "531"));
     EXPECT_EQ(causal, DiagramSvg(diagram, DiagramView::Causal, "531"));
 
