@@ -80,7 +80,7 @@ TEST_F(DiagramFiles, RefusesWhatItCannotWriteAndLeavesNothing) {
         std::string says;
     };
     const std::vector<Refused> cases = {
-        {{"531", "--ladder", "l.png"}, 2, "--ladder: \"l.png\" is not a .svg file"},
+        {{"531", "--ladder", "l.png"}, 2, "--ladder: 'l.png' is not a .svg file"},
         {{"531", "--ladder", "d.svg", "--causal", "d.svg"}, 2, "two outputs name the same file"},
         {{"531", "-o", "x.svg", "--ladder", "x.svg"}, 2, "is not a .gif file"},
         {{"5x1", "--ladder", "l.svg"}, 1, "Patterns may only contain"},
