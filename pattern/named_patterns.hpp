@@ -1,10 +1,14 @@
 // A short library of well-known patterns with the names jugglers give them,
 // for kivo --list and the page's presets. Every one is a siteswap that the
-// prompt takes as it stands (digits only: a name is never typed).
+// prompt takes as it stands (digits only: a name is never typed); the passing
+// patterns at the end are written in the jugglers' notation, which reads two
+// jugglers.
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "platform/notation.hpp"
 
 namespace kivo {
 
@@ -12,6 +16,7 @@ struct NamedPattern {
     std::string_view pattern;
     std::string_view name;
     std::string_view description;
+    Notation notation = Notation::Own;
 };
 
 inline constexpr std::array kNamedPatterns = {
@@ -37,6 +42,11 @@ inline constexpr std::array kNamedPatterns = {
     NamedPattern{"744", "Seven-four-four", "five balls; a high throw across and two that stay"},
     NamedPattern{"94444", "Nine-four-four-four-four", "five balls, one very high throw in a fountain"},
     NamedPattern{"97531", "Nine-seven-five-three-one", "five balls, from very high down to a pass"},
+    NamedPattern{"<3p|3p>", "Ultimates", "six balls, every throw a pass", Notation::Standard},
+    NamedPattern{"<3p|3p><3|3>", "Two-count", "six balls, one pass in two", Notation::Standard},
+    NamedPattern{"<3p|3p><3|3><3|3>", "Three-count", "one pass in three", Notation::Standard},
+    NamedPattern{"<3p|3p><3|3><3|3><3|3>", "Four-count", "one pass in four", Notation::Standard},
+    NamedPattern{"<4p|3><3|4p>", "Seven-ball two-count", "seven balls, 4s passed", Notation::Standard},
 };
 
 }  // namespace kivo

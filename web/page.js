@@ -345,7 +345,9 @@ var kivoPage = (function () {
         // a named pattern starts as a link with only its pattern would
         $('presets').addEventListener('change', event => {
             const pattern = event.currentTarget.value;
-            if (pattern) location.assign(location.pathname + '?pattern=' + encodeURIComponent(pattern));
+            const chosen = event.currentTarget.selectedOptions[0];
+            const notation = chosen && chosen.dataset.notation ? '&notation=' + chosen.dataset.notation : '';
+            if (pattern) location.assign(location.pathname + '?pattern=' + encodeURIComponent(pattern) + notation);
         });
         setUpTyping();
     }

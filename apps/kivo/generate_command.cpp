@@ -131,15 +131,26 @@ int RunGenerate(const std::vector<std::string>& words, const GeneratorFilters& f
 }
 
 std::string NamedPatternList() {
+    // the own language's patterns in a column; the jugglers' notation's
+    // (passing, two jugglers) each with two blanks and how to give it
+    const auto own = [](const NamedPattern& named) {
+        switch (named.notation) {
+            case Notation::Own: return true;
+            case Notation::Standard: return false;
+        }
+        return true;
+    };
     std::size_t width = 0;
-    for (const NamedPattern& named : kNamedPatterns) width = std::max(width, named.pattern.size());
+    for (const NamedPattern& named : kNamedPatterns)
+        if (own(named)) width = std::max(width, named.pattern.size());
     std::string list;
     for (const NamedPattern& named : kNamedPatterns) {
         list += named.pattern;
-        list.append(width + 2 - named.pattern.size(), ' ');
+        list.append(own(named) ? width + 2 - named.pattern.size() : 2, ' ');
         list += named.name;
         list += ": ";
         list += named.description;
+        if (!own(named)) list += " (--notation standard)";
         list += '\n';
     }
     return list;

@@ -61,8 +61,11 @@ done
 [ ${#bad[@]} = 0 ] && pass "lines of --generate are juggled" || fail "not juggled: ${bad[*]}"
 
 bad=()
-while read -r pattern _; do
-    juggled "$pattern" || bad+=("$pattern")
+while read -r pattern line; do
+    case $line in
+        *"(--notation standard)") juggled_standard "$pattern" || bad+=("$pattern") ;;
+        *) juggled "$pattern" || bad+=("$pattern") ;;
+    esac
 done < <("$bin" --list)
 [ ${#bad[@]} = 0 ] && pass "every pattern of --list is juggled" || fail "not juggled: ${bad[*]}"
 

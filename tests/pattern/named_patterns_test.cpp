@@ -7,6 +7,7 @@
 #include "pattern/named_patterns.hpp"
 #include "pattern/siteswap_check.hpp"
 #include "pattern/siteswap_states.hpp"
+#include "siteswap/jugglers_notation.hpp"
 
 namespace kivo {
 namespace {
@@ -18,6 +19,14 @@ TEST(NamedPatterns, EveryOneIsValidAndTakenAsItStands) {
         EXPECT_TRUE(patterns.insert(named.pattern).second) << "listed twice";
         EXPECT_TRUE(names.insert(named.name).second) << "name used twice";
         EXPECT_FALSE(named.description.empty());
+        if (named.notation == Notation::Standard) {
+            // passing: two jugglers in the jugglers' notation, as it stands
+            const NotationReading reading = ReadNotation(named.pattern);
+            EXPECT_EQ(reading.verdict, NotationVerdict::Valid) << reading.message;
+            EXPECT_EQ(reading.pattern.jugglers, 2);
+            EXPECT_EQ(reading.shown, named.pattern);
+            continue;
+        }
         EXPECT_EQ(named.pattern.find_first_not_of("0123456789"), std::string_view::npos);
         const SiteswapCheck check = CheckSiteswap(named.pattern);
         EXPECT_EQ(check.rejection, ScanRejection::None);
@@ -26,6 +35,9 @@ TEST(NamedPatterns, EveryOneIsValidAndTakenAsItStands) {
         const std::vector<int> throws = PlainThrows(named.pattern).value();
         EXPECT_TRUE(IsSiteswap(throws));
         EXPECT_EQ(check.ballCount, SiteswapBalls(throws));
+    }
+    for (const char* passing : {"<3p|3p>", "<3p|3p><3|3>", "<3p|3p><3|3><3|3><3|3>", "<4p|3><3|4p>"}) {
+        EXPECT_TRUE(patterns.contains(passing)) << passing;
     }
     for (const char* wellKnown : {"3", "4", "51", "53", "441", "531", "423", "52512", "55050", "7131", "633", "94444", "97531"}) {
         EXPECT_TRUE(patterns.contains(wellKnown)) << wellKnown;
