@@ -83,7 +83,8 @@ std::vector<Case> StandardCases() {
 // digits only, so a pattern with "." is given its balls.
 std::vector<Case> OwnCases() {
     std::vector<Case> cases;
-    for (const NamedPattern& named : kNamedPatterns) cases.push_back({std::string(named.pattern)});
+    for (const NamedPattern& named : kNamedPatterns)
+        if (named.notation == Notation::Own) cases.push_back({std::string(named.pattern)});
     for (const char* pattern : {"!423", "!3T3", "5+3S1.", "3+3.", "S33", "M3O3", "S51S15"}) cases.push_back({pattern});
     cases.push_back({"3.3", Notation::Own, "2"});
     cases.push_back({"5.1", Notation::Own, "2"});
