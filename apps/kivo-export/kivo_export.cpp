@@ -187,6 +187,11 @@ int Run(int argc, char** argv) {
     }
     std::FILE* trace = outputs.Trace();
     if (trace) WriteTraceHeader(trace, program.sim.ballCount);
+    // with several jugglers, the trace says who threw each ball: a row a throw
+    ThrowLog throws;
+    std::size_t throwsWritten = 0;
+    const bool passing = trace && program.notation == Notation::Standard && program.notationPlay.pattern.jugglers > 1;
+    if (passing) session.ProgramRecord().throwLog = &throws;
 
     RecordingLimit limit;
     if (options.frames) limit.frames = *options.frames;
@@ -202,11 +207,17 @@ int Run(int argc, char** argv) {
     const bool animated = !options.gifPath.empty() || !options.pngDir.empty() || trace;
     if (animated) session.Record(limit, [&]() {
         if (trace) WriteTraceRow(trace, program, recorder.Frame(), recorder.PresentedThisFrame());
+        for (; passing && throwsWritten < throws.throws.size(); ++throwsWritten) {
+            const LoggedThrow& thrown = throws.throws[throwsWritten];
+            std::fprintf(trace, "throw,%u,%d,%d,%d,%d\n", recorder.Frame(), thrown.ball, thrown.hand / 2 + 1,
+                         thrown.hand % 2, thrown.weight);
+        }
         if (limit.frames) progress.Update(static_cast<double>(recorder.Frame()) / static_cast<double>(limit.frames));
         else progress.Update(static_cast<double>(recorder.Clock()) / static_cast<double>(limit.ticks));
         return outputs.Healthy(error);
     });
     progress.Clear();
+    session.ProgramRecord().throwLog = nullptr;
 
     if (!outputs.Healthy(error)) {
         Complain(error);

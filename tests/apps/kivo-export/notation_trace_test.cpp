@@ -5,6 +5,7 @@
 // in play.
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -43,7 +44,7 @@ BallTrace ReadBalls(const std::string& text) {
     trace.balls = xColumn.size();
     while (std::getline(in, line)) {
         const std::vector<std::string> fields = Fields(line);
-        if (fields[0] == "tone") continue;
+        if (fields[0] == "tone" || fields[0] == "throw") continue;
         // the ball count never changes: every row has the same balls
         EXPECT_EQ(fields.size(), header.size()) << line;
         if (fields.size() != header.size()) continue;
@@ -183,6 +184,87 @@ TEST_F(NotationTrace, EveryBallLeavesAndIsCaughtWhereAndWhenTheNotationSays) {
             // both hands of a pair and a multiplex's balls leave in one frame
             if (!expected.empty()) {
                 EXPECT_EQ(framesOfBeat[beat].size(), 1u);
+            }
+        }
+    }
+}
+
+// Two jugglers: the trace's throw rows say who threw each ball, its rows of
+// balls where each comes down (juggler 1 holds its balls on the left half,
+// juggler 2 on the right). "1L3p" is juggler 1's left hand passing a 3.
+TEST_F(NotationTrace, PassesLandInTheOtherJugglersHandThatThrowsThemNext) {
+    const struct {
+        std::string pattern;
+        int balls;
+        std::vector<std::set<std::string>> cycle;
+    } cases[] = {
+        {"<3p|3p>", 6, {{"1L3p", "2L3p"}, {"1R3p", "2R3p"}}},
+        {"<3p 3|3p 3>", 6, {{"1L3p", "2L3p"}, {"1R3", "2R3"}}},
+        {"<4p|3><3|4p>", 7, {{"1L4p", "2L3"}, {"1R3", "2R4p"}}},
+        {"<(4p,4)|(4p,4)>", 8, {{"1L4p", "1R4", "2L4p", "2R4"}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto beatFrames = static_cast<std::uint32_t>(std::floor(BeatTable[static_cast<std::size_t>(c.balls)] * 3.5)) + 1;
+        const int beats = 16;
+        const Run run = Export({c.pattern, "--notation", "standard", "--frames",
+                                std::to_string(beats * static_cast<int>(beatFrames)), "--trace", "t.csv", "--font",
+                                fontPath});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string text = ReadText(dir + "/t.csv");
+        const BallTrace trace = ReadBalls(text);
+        ASSERT_EQ(trace.balls, static_cast<std::size_t>(c.balls));
+        struct Thrown {
+            std::uint32_t frame;
+            int juggler;
+            char hand;
+            int weight;
+        };
+        std::vector<std::vector<Thrown>> byBall(trace.balls);
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> f = Fields(line);
+            if (f[0] != "throw") continue;
+            ASSERT_EQ(f.size(), 6u) << line;
+            byBall[std::stoul(f[2]) - 1].push_back(
+                {static_cast<std::uint32_t>(std::stoul(f[1])), std::stoi(f[3]), f[4] == "0" ? 'L' : 'R', std::stoi(f[5])});
+        }
+        std::uint32_t first = UINT32_MAX;
+        for (const auto& ball : byBall)
+            if (!ball.empty()) first = std::min(first, ball.front().frame);
+        ASSERT_NE(first, UINT32_MAX);
+        std::map<int, std::set<std::string>> seen;
+        std::map<int, std::set<std::uint32_t>> framesOfBeat;
+        for (std::size_t i = 0; i < trace.balls; ++i) {
+            SCOPED_TRACE("ball " + std::to_string(i + 1));
+            ASSERT_GE(byBall[i].size(), 2u);
+            for (std::size_t k = 0; k + 1 < byBall[i].size(); ++k) {
+                const Thrown& out = byBall[i][k];
+                const Thrown& next = byBall[i][k + 1];
+                EXPECT_EQ(next.frame - out.frame, static_cast<std::uint32_t>(out.weight) * beatFrames);
+                // where it came down: the last frame in the air, on the catcher's half
+                std::optional<std::uint32_t> caught;
+                for (const Row& row : trace.rows) {
+                    if (row.frame <= out.frame || row.frame > next.frame) continue;
+                    if (!caught && row.inFlight[i] == 0) caught = row.frame;
+                }
+                ASSERT_TRUE(caught.has_value());
+                EXPECT_GT(*caught + beatFrames, next.frame) << "caught too early";
+                const double x = trace.rows[*caught - 2].x[i];
+                EXPECT_EQ(x < 0 ? 1 : 2, next.juggler) << "the juggler who catches it throws it next";
+                const int beat = static_cast<int>((out.frame - first) / beatFrames);
+                seen[beat].insert(std::to_string(out.juggler) + out.hand + std::to_string(out.weight) +
+                                  (next.juggler != out.juggler ? "p" : ""));
+                framesOfBeat[beat].insert(out.frame);
+            }
+        }
+        const int cycle = static_cast<int>(c.cycle.size());
+        for (int beat = 0; beat < beats - 6; ++beat) {
+            SCOPED_TRACE("beat " + std::to_string(beat + 1));
+            EXPECT_EQ(seen[beat], c.cycle[static_cast<std::size_t>(beat % cycle)]);
+            if (!seen[beat].empty()) {
+                EXPECT_EQ(framesOfBeat[beat].size(), 1u);  // all of a beat in one frame
             }
         }
     }
