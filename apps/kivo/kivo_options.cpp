@@ -103,6 +103,8 @@ const std::string_view kKivoUsage =
     "  (4,2x)             both hands throw at once; x makes a throw cross\n"
     "  *                  at the end: the pairs again with the hands swapped\n"
     "  [32]               several balls thrown together by one hand\n"
+    "  <3p|3p>            two jugglers' throws at one beat; p passes to the other\n"
+    "                     juggler; <3p 3|3p 3> is <3p|3p><3|3>\n"
     "  It fixes the balls and where they start, so the dialogs are not asked.\n"
     "  Examples: kivo --notation standard '(4,2x)*'   (the box)\n"
     "            kivo --notation standard b97531      kivo --notation standard '[32]1'\n"
