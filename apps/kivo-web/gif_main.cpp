@@ -33,6 +33,10 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     using namespace kivo;
     output.clear();
     const StartLink link = ParseStartLink("", query);
+    if (!link.refusal.empty()) {
+        output = link.refusal;
+        return 1;
+    }
     // the dialogs answered as the link says and Enter at the key wait, in the
     // session kivo-export records in, so that the page records what it records
     RecordingSession session;

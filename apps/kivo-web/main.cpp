@@ -77,6 +77,8 @@ int main() {
     kivo::WebPlatform& host = Host();
     // the address's answers are for the first run only
     const kivo::StartLink link = kivo::ParseStartLink(PageAddress(0), PageAddress(1));
+    // a link that starts nothing says why where the page's errors go; the page opens at its prompt
+    if (!link.refusal.empty()) host.ReportError(link.refusal);
     kivo::ScriptedAnswers platform(host, kivo::StartLines(link));
     platform.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
         if (question == kivo::Question::Pattern) host.RememberPattern(line);

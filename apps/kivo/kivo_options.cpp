@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "platform/platform.hpp"
+#include "platform/utf8.hpp"
+
 namespace kivo {
 
 const std::string_view kKivoUsage =
@@ -332,6 +335,12 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             return false;
         }
         return true;
+    }
+    // a pattern is played as given or not at all, never cut to the prompt's line
+    if (options.pattern && Utf8Characters(*options.pattern) > kLongestLine) {
+        error = "PATTERN has " + std::to_string(Utf8Characters(*options.pattern)) + " characters, more than the " +
+                std::to_string(kLongestLine) + " the prompt takes";
+        return false;
     }
     if (options.ladder || options.causal) {
         if (!options.pattern) {

@@ -62,9 +62,16 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
         else if (name == "left") link.left = value;
         else if (name == "notation") link.notation = ParseNotation(value).value_or(Notation::Own);
     }
-    // the prompt takes at most this much, as when typed
-    // a link's pattern is cut as typing cuts a line
-    if (link.pattern.size() > LineReader::kLongestLine) link.pattern.resize(LineReader::kLongestLine);
+    // more than the prompt takes is refused, as kivo PATTERN, --check and
+    // kivo-export refuse it: cut, it would be another pattern
+    if (link.pattern.size() > LineReader::kLongestLine) {
+        link.refusal = "kivo: the link's pattern has " + std::to_string(link.pattern.size()) +
+                       " characters, more than the " + std::to_string(LineReader::kLongestLine) +
+                       " the prompt takes";
+        link.pattern.clear();
+        link.balls.reset();
+        link.left.reset();
+    }
     return link;
 }
 

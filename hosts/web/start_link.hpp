@@ -22,12 +22,17 @@ struct StartLink {
     std::optional<Cp437Text> balls;    // the answer to "Number of balls"; none keeps the proposal
     std::optional<Cp437Text> left;     // the answer to "Balls in left hand"
     Notation notation = Notation::Own;  // notation=standard: patterns in the jugglers' notation
+    // Why the link starts nothing, as one line: its pattern is longer than
+    // the prompt takes (a pattern is played as given or not at all, never
+    // cut). Empty for a link that starts, or for no link.
+    std::string refusal = {};
 };
 
 // `hash` is the address's fragment with its "#", `query` its query with "?"
 // (either may be empty). The query's pattern wins over the fragment. Text is
 // percent-decoded UTF-8; '+' stays '+', a throw of the pattern language;
-// characters without a CP437 byte are dropped.
+// characters without a CP437 byte are dropped. A pattern of more characters
+// than the prompt takes gives no start, and the refusal says so.
 StartLink ParseStartLink(std::string_view hash, std::string_view query);
 
 // The answers a link gives: none without a pattern; with one, the display

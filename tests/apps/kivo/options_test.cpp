@@ -58,6 +58,13 @@ TEST(KivoOptions, EveryOptionLongAndShort) {
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.options.pattern, "-5");
 
+    // as many characters as the prompt takes, counted as typed (é is one)
+    p = Parse({std::string(126, '3')});
+    ASSERT_TRUE(p.ok) << p.error;
+    std::string wide;
+    for (int i = 0; i < 126; ++i) wide += "\xc3\xa9";
+    EXPECT_TRUE(Parse({wide}).ok);
+
     p = Parse({"--check", "543"});
     ASSERT_TRUE(p.ok);
     EXPECT_TRUE(p.options.check);
@@ -84,6 +91,11 @@ TEST(KivoOptions, BadLinesSayWhatIsWrong) {
         {{"--check"}, "--check needs a PATTERN"},
         {{"--balls", "3"}, "--balls, --left and --start answer the dialogs of a PATTERN given with them"},
         {{"--start"}, "--balls, --left and --start answer the dialogs of a PATTERN given with them"},
+        // a pattern longer than the prompt's line is refused, not cut
+        {{std::string(126, '5') + "9"}, "PATTERN has 127 characters, more than the 126 the prompt takes"},
+        {{"-s", "--notation", "standard", std::string(125, '5') + "**"},
+         "PATTERN has 127 characters, more than the 126 the prompt takes"},
+        {{std::string(200, '3'), "-b", "3"}, "PATTERN has 200 characters, more than the 126 the prompt takes"},
     };
     for (const auto& c : cases) {
         const Parsed p = Parse(c.args);

@@ -39,7 +39,35 @@ TEST(StartLink, TheAddressNamesThePatternAndTheAnswers) {
         EXPECT_EQ(link.balls, c.balls) << c.hash << c.query;
         EXPECT_EQ(link.left, c.left) << c.hash << c.query;
     }
-    EXPECT_EQ(ParseStartLink("#" + std::string(200, '3'), "").pattern.size(), 126u);
+    EXPECT_EQ(ParseStartLink("#" + std::string(126, '3'), "").pattern.size(), 126u);
+    EXPECT_EQ(ParseStartLink("#" + std::string(126, '3'), "").refusal, "");
+}
+
+// A pattern longer than the prompt takes is refused, never cut: cut, a
+// notation link would lose its "*" and be another pattern.
+TEST(StartLink, APatternTooLongStartsNothing) {
+    const struct {
+        std::string hash, query;
+        std::size_t characters;
+    } cases[] = {
+        {"#" + std::string(127, '3'), "", 127},
+        {"", "?notation=standard&pattern=" + std::string(50, '(') + "%2C" + std::string(76, ')') + "*&balls=3", 128},
+        {"#3", "?pattern=" + std::string(200, '5') + "&left=1", 200},
+    };
+    for (const auto& c : cases) {
+        const StartLink link = ParseStartLink(c.hash, c.query);
+        EXPECT_EQ(link.pattern, "") << c.query;
+        EXPECT_FALSE(link.balls || link.left) << c.query;
+        EXPECT_EQ(link.refusal, "kivo: the link's pattern has " + std::to_string(c.characters) +
+                                    " characters, more than the 126 the prompt takes");
+        const ScriptedLines lines = StartLines(link);
+        EXPECT_FALSE(lines.pattern || lines.balls || lines.left || lines.start);
+    }
+    // escaped, a character counts once: 126 a-rings are 126 characters
+    std::string rings = "#";
+    for (int i = 0; i < 126; ++i) rings += "%C3%A5";
+    EXPECT_EQ(ParseStartLink(rings, "").pattern.size(), 126u);
+    EXPECT_EQ(ParseStartLink(rings + "%C3%A5", "").refusal.empty(), false);
 }
 
 // The screen, the exit code and the graphics-mode entries of a run of the
