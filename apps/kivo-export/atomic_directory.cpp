@@ -50,7 +50,7 @@ std::string AtomicDirectory::ShownName(const std::string& name) const {
     return Joined(WithoutTrailingSlashes(target_.named), name);
 }
 
-bool AtomicDirectory::Commit(std::string& error) {
+bool AtomicDirectory::Commit(CommitJournal& journal, const std::vector<JournalFile>& after, std::string& error) {
     if (temp_.empty()) return false;
     if (!into_) {
         if (std::rename(temp_.c_str(), target_.path.c_str()) == 0) {
@@ -69,17 +69,23 @@ bool AtomicDirectory::Commit(std::string& error) {
             return false;
         }
     }
-    const bool moved = MoveInto(target_.path, error);
+    // one move at a time: a journal first, so that a commit cut short is completed
+    if (!journal.Begin(target_.path, temp_, after, error)) {
+        Abandon();
+        return false;
+    }
+    const bool moved = MoveEveryEntry(temp_, target_.path, target_.named, error);
     Abandon();
     return moved;
 }
 
 // An existing folder keeps its other files; frames of the same name are replaced.
-bool AtomicDirectory::MoveInto(const std::string& folder, std::string& error) {
-    const int from = ::open(temp_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int to = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool MoveEveryEntry(const std::string& fromPath, const std::string& toPath, const std::string& shownTo,
+                    std::string& error) {
+    const int from = ::open(fromPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int to = ::open(toPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool moved = from >= 0 && to >= 0;
-    if (!moved) error = "cannot write PNG frames into " + target_.named + ": " + SystemError();
+    if (!moved) error = "cannot write PNG frames into " + shownTo + ": " + SystemError();
     alignas(8) char entries[8192];
     for (bool any = moved; any && moved;) {
         any = false;
@@ -92,8 +98,7 @@ bool AtomicDirectory::MoveInto(const std::string& folder, std::string& error) {
                 at += length;
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
                 if (::renameat(from, name, to, name) != 0) {
-                    error = "cannot write " + Joined(WithoutTrailingSlashes(target_.named), name) + ": " +
-                            SystemError();
+                    error = "cannot write " + Joined(WithoutTrailingSlashes(shownTo), name) + ": " + SystemError();
                     moved = false;
                     break;
                 }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "apps/kivo-export/commit_journal.hpp"
 #include "hosts/posix/output_target.hpp"
 
 namespace kivo::exporter {
@@ -28,16 +30,21 @@ public:
     bool PathFor(const std::string& name, std::string& path, std::string& error) const;
     // The name the file `name` takes once committed, as the messages say it.
     std::string ShownName(const std::string& name) const;
-    bool Commit(std::string& error);
+    // Gives the frames their names. Where they join an existing folder one
+    // move at a time, `journal` is begun first with `after`, the files that
+    // take their names once the frames are in (the caller names them, then
+    // ends the journal).
+    bool Commit(CommitJournal& journal, const std::vector<JournalFile>& after, std::string& error);
     void Abandon();
 
 private:
-    // Moves every file of the temporary folder into `folder`.
-    bool MoveInto(const std::string& folder, std::string& error);
-
     OutputTarget target_;
     std::string temp_;
     bool into_ = false;  // the files join an existing folder
 };
+
+// Moves every entry of the folder `from` into the folder `to`, replacing
+// those of the same name; `shownTo` names `to` in the message.
+bool MoveEveryEntry(const std::string& from, const std::string& to, const std::string& shownTo, std::string& error);
 
 }  // namespace kivo::exporter

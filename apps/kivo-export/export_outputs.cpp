@@ -35,6 +35,13 @@ void SayInterrupted(const ExitCause& cause) noexcept {
     WriteAll(2, "kivo-export: interrupted; nothing written\n");
 }
 
+// A signal that came while the outputs took their names ends the export once
+// they have: they are all written.
+void SayInterruptedWhenWritten(const ExitCause& cause) noexcept {
+    if (cause.signal == 0 || cause.crash || cause.signal == SIGPIPE) return;
+    WriteAll(2, "kivo-export: interrupted; every output was written first\n");
+}
+
 // Turns in naming outputs: a lock on each folder where an output takes its
 // name, taken in the order of the folders' identities, so that two exports
 // with folders in common never wait for each other in a circle.
@@ -118,10 +125,6 @@ int ExportOutputs::Open(const ExportOptions& options, const std::string& fontPat
         return 2;
     }
 
-    // the temporaries go first, then the export says so
-    RemoveTemporariesOnEveryWayOut();
-    AddExitHandler(SayInterrupted);
-    EndInterruptWith(130);
     // the folders where the outputs take their names: that of the frames'
     // folder too, which is where a new one appears
     for (const Named& output : outputs) {
@@ -130,6 +133,19 @@ int ExportOutputs::Open(const ExportOptions& options, const std::string& fontPat
                            target.kind == OutputTarget::Kind::Folder;
         if (named) folders_.push_back(FolderOf(target.path));
     }
+    // before anything else: a commit into the frames' folder that an export
+    // killed outright left is completed, in its turn
+    for (const Named& output : outputs) {
+        if (&output.name != &options.pngDir || output.target.kind != OutputTarget::Kind::Folder) continue;
+        const NamingTurn turn(folders_);
+        const EndingSignalsHeld held;
+        if (!CompleteLeftCommit(output.target.path, output.target.named, error)) return 1;
+    }
+
+    // the temporaries go first, then the export says so
+    RemoveTemporariesOnEveryWayOut();
+    AddExitHandler(SayInterrupted);
+    EndInterruptWith(130);
     std::size_t at = 0;
     if (!options.gifPath.empty()) {
         gif_ = std::make_unique<GifWriter>();
@@ -180,15 +196,29 @@ bool ExportOutputs::Finish(std::int64_t endTime, std::string& error) {
     if (!written) return false;
     // one export at a time names its outputs in these folders
     const NamingTurn turn(folders_);
-    // From here on a signal waits, and is dropped at the exit: the outputs are
-    // either all named or removed, and what the exit says is the truth.
+    // From here on a signal waits: the outputs are either all named or
+    // removed, and what the exit says is the truth. A signal that came
+    // meanwhile ends the export once they are named; after a failure, whose
+    // status says it, it is dropped.
     BlockEndingSignals();
+    // the files that take their names after the frames, for the journal of
+    // a commit into an existing folder
+    std::vector<JournalFile> after;
+    for (const AtomicFile* file : {&trace_, &ladder_, &causal_})
+        if (!file->TemporaryPath().empty()) after.push_back({file->TemporaryPath(), file->TargetPath()});
+    if (gif_ && !gifFile_.TemporaryPath().empty()) after.push_back({gifFile_.TemporaryPath(), gifFile_.TargetPath()});
+    CommitJournal journal;
     // the folder first: its moves are the ones that can meet a surprise
-    if (png_ && !pngDir_.Commit(error)) return false;
+    if (png_ && !pngDir_.Commit(journal, after, error)) return false;
     if (hasTrace_ && !trace_.Commit(error)) return false;
     if (hasLadder_ && !ladder_.Commit(error)) return false;
     if (hasCausal_ && !causal_.Commit(error)) return false;
-    return !gif_ || gifFile_.Commit(error);
+    if (gif_ && !gifFile_.Commit(error)) return false;
+    journal.End();
+    RemoveExitHandler(SayInterrupted);
+    AddExitHandler(SayInterruptedWhenWritten);
+    LetEndingSignalsIn();
+    return true;
 }
 
 }  // namespace kivo::exporter

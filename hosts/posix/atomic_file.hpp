@@ -42,6 +42,11 @@ public:
     bool Close(std::string& error);
     // Closes if still open, then renames onto the target.
     bool Commit(std::string& error);
+    // The hidden name it is written under until Commit; empty where it is
+    // written directly (or not open).
+    const std::string& TemporaryPath() const { return temp_; }
+    // The path the temporary is renamed to.
+    const std::string& TargetPath() const { return target_.path; }
     void Abandon();
 
 private:

@@ -219,4 +219,9 @@ void BlockEndingSignals() noexcept {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void LetEndingSignalsIn() noexcept {
+    const sigset_t set = EndingSignalSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace kivo

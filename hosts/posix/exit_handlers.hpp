@@ -60,5 +60,9 @@ private:
 // threads, so that the main thread takes them, and from the main thread once
 // its outputs are being named (what it then says has to be the truth).
 void BlockEndingSignals() noexcept;
+// Lets the ending signals in again on the calling thread: one that came while
+// they were kept away ends the process now, as it would have then (the list
+// run, Ctrl-C's status or death by the signal).
+void LetEndingSignalsIn() noexcept;
 
 }  // namespace kivo

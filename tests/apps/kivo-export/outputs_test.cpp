@@ -535,5 +535,85 @@ TEST_F(OutputsTest, AKilledExportsTemporariesGoWithTheNextButALiveOnesStay) {
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.gif", "p", "t.csv"}));
 }
 
+// Files of one folder alike in another: every name of `expected` is in
+// `folder` with the same bytes.
+bool SameFiles(const std::string& folder, const std::string& expected, std::string& unlike) {
+    for (const std::string& name : Listing(expected))
+        if (ReadText(folder + "/" + name) != ReadText(expected + "/" + name)) {
+            unlike = name;
+            return false;
+        }
+    return true;
+}
+
+// Waits (a little at a time, for at most 20 s) until `path` exists.
+bool Appears(const std::string& path) {
+    for (int i = 0; i < 40000; ++i) {
+        if (::access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+// Frames go into an existing folder one move at a time. An export killed
+// outright among the moves leaves a journal of its commit, and the next
+// export into that folder completes it before anything else: every frame,
+// the GIF and the trace of the killed export, nothing hidden left. A
+// terminating signal among the moves lets the commit end and then ends the
+// export as that signal does.
+TEST_F(OutputsTest, ACommitIntoAnExistingFolderCutShortIsCompletedByTheNextExport) {
+    const std::vector<std::string> longer = {"--frames", "6000", "--font", fontPath};
+    auto run = [&](const std::string& pattern, const std::string& to, std::vector<std::string> more) {
+        std::vector<std::string> args = {pattern, "-o", to + ".gif", "--trace", to + ".csv", "--png-dir", to};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    // what the export of 531 writes, to compare with
+    ASSERT_EQ(Export(run("531", "ref", longer)).exitCode, 0);
+    const std::string journal = dir + "/p/.kivo-commit";
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // the folder holds another pattern's set, and a file of the user's
+        Run old = Export(run("441", "p", longer));
+        ASSERT_EQ(old.exitCode, 0) << old.err;
+        std::ofstream(dir + "/p/notes.txt") << "mine";
+        const pid_t child = Start(run("531", "p", longer));
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(Appears(journal)) << "the commit's journal";
+        ::kill(child, signal);
+        const int status = Ended(child);
+        std::string unlike;
+        if (signal == SIGKILL) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            // the journal and what it names are left for the next export:
+            // the GIF is still the old one, and frames wait in a hidden folder
+            EXPECT_EQ(::access(journal.c_str(), F_OK), 0);
+            EXPECT_FALSE(ReadText(dir + "/p.gif") == ReadText(dir + "/ref.gif") && Hidden(dir + "/p").size() == 1)
+                << "the kill came among the moves";
+            // one that writes only ten frames and a trace of its own completes the commit first
+            const Run next = Export({"531", "--frames", "20", "--png-dir", "p", "--trace", "next.csv", "--font", fontPath});
+            ASSERT_EQ(next.exitCode, 0) << next.err;
+        } else {
+            // the commit was let end, then the signal ended the export
+            if (signal == SIGINT) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            }
+            EXPECT_EQ(ReadText(root + "/stderr"), "kivo-export: interrupted; every output was written first\n");
+        }
+        EXPECT_TRUE(SameFiles(dir + "/p", dir + "/ref", unlike)) << unlike << " is not the frame of 531";
+        EXPECT_TRUE(ReadText(dir + "/p.gif") == ReadText(dir + "/ref.gif")) << "the GIF of 531";
+        EXPECT_TRUE(ReadText(dir + "/p.csv") == ReadText(dir + "/ref.csv")) << "the trace of 531";
+        EXPECT_EQ(ReadText(dir + "/p/notes.txt"), "mine");
+        EXPECT_EQ(Hidden(dir + "/p"), std::vector<std::string>{}) << "no journal, no hidden frames";
+        EXPECT_EQ(Hidden(dir), std::vector<std::string>{});
+        RemoveTree(dir + "/p");
+        ::unlink((dir + "/p.gif").c_str());
+        ::unlink((dir + "/p.csv").c_str());
+        ::unlink((dir + "/next.csv").c_str());
+    }
+}
+
 }  // namespace
 }  // namespace kivo::test
