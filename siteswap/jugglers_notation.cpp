@@ -178,26 +178,14 @@ public:
             const char ch = text_[at_];
             Item item;
             item.textPos = static_cast<int>(at_ + 1);
-            if (ch == '(') {
-                item.pair = true;
-                ++at_;
-                if (auto error = Side(item.hands[0], true)) return error;
-                SkipBlanks();
-                if (AtEnd() || text_[at_] != ',') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
-                ++at_;
-                if (auto error = Side(item.hands[1], true)) return error;
-                SkipBlanks();
-                if (AtEnd() || text_[at_] != ')') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
-                ++at_;
-            } else if (ch == '*') {
+            if (ch == '*') {
                 if (items.empty() || !items.back().pair)
                     return "* repeats the pairs before it with the hands swapped; it follows a pair" + At(at_ + 1);
                 star = true;
                 ++at_;
                 continue;
-            } else {
-                if (auto error = Side(item.hands[0], false)) return error;
             }
+            if (auto error = OneItem(item)) return error;
             if (!items.empty() && items.front().pair != item.pair)
                 return "A pattern is either throws or pairs (a,b), not both" + At(item.textPos);
             item.textLength = static_cast<int>(at_) - (item.textPos - 1);

@@ -255,22 +255,13 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             error = "unknown option " + Quoted(written);
             return false;
         }
-        if (opt == 'h') {
-            // -h stands alone: "-hx" is no cluster of options
-            if (written != "-h" && written.substr(0, 2) != "--") {
+        if (opt == 'h' || opt == 'V') {
+            // -h and -V stand alone: "-hx" is no cluster of options
+            if (written != std::string{'-', static_cast<char>(opt)} && written.substr(0, 2) != "--") {
                 error = "unknown option " + Quoted(written);
                 return false;
             }
-            options.help = true;
-            return true;
-        }
-        if (opt == 'V') {
-            // as -h, -V stands alone
-            if (written != "-V" && written.substr(0, 2) != "--") {
-                error = "unknown option " + Quoted(written);
-                return false;
-            }
-            options.version = true;
+            (opt == 'h' ? options.help : options.version) = true;
             return true;
         }
         const std::string v = optarg;
