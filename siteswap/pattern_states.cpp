@@ -42,7 +42,8 @@ std::vector<std::pair<int, int>> LaneTosses(const Step& step, int lane) {
     return tosses;
 }
 
-// Step a against step b, lane by lane, the higher throws first: <0, 0, >0.
+}  // namespace
+
 int CompareSteps(const Step& a, const Step& b, int lanes) {
     for (int lane = 0; lane < lanes; ++lane) {
         const auto x = LaneTosses(a, lane);
@@ -51,6 +52,8 @@ int CompareSteps(const Step& a, const Step& b, int lanes) {
     }
     return 0;
 }
+
+namespace {
 
 int CompareRotations(const std::vector<Step>& steps, std::size_t a, std::size_t b, int lanes) {
     const std::size_t n = steps.size();
@@ -74,8 +77,8 @@ std::vector<Toss> TossChoices(int lane, int lanes, int slotBeats, int highestThr
     return choices;
 }
 
-// Every step that a state allows, the lowest first: lane by lane, for a lane
-// with c balls due every choice of c throws (a multiset, in choice order).
+}  // namespace
+
 std::vector<Step> StepsFrom(const PatternState& state, int slotBeats, int highestThrow) {
     std::vector<Step> steps{Step{}};
     for (int lane = 0; lane < state.lanes; ++lane) {
@@ -103,6 +106,8 @@ std::vector<Step> StepsFrom(const PatternState& state, int slotBeats, int highes
     }
     return steps;
 }
+
+namespace {
 
 std::string Balls(int count) { return std::string(1, WeightCharacter(count)); }
 

@@ -58,6 +58,17 @@ std::vector<Step> PeriodSteps(const JugglingPattern& pattern);
 std::optional<PatternState> StateAfter(const PatternState& state, const Step& step, int slotBeats,
                                        int mostPerLane = 1);
 
+// Every step a state allows, throws up to `highestThrow`, the lowest first
+// (lane by lane; in a lane the choices of its balls in increasing order, a
+// weight's throw straight back before those into other lanes): the order the
+// shortest transitions are chosen in. StateAfter tells which of them keep
+// to a lane's limit.
+std::vector<Step> StepsFrom(const PatternState& state, int slotBeats, int highestThrow);
+
+// Step a against step b as the shown rotation orders them: lane by lane,
+// the higher throws first (<0, 0, >0).
+int CompareSteps(const Step& a, const Step& b, int lanes);
+
 // b balls due as early as they can be, lane after lane (one hand after the
 // other: one a beat, the cascade's; in pairs the left hand first; several
 // jugglers in turn).

@@ -141,6 +141,13 @@ enum : int {
     kNotationOption,
     kLadder,
     kCausal,
+    kSync,
+    kMultiplex,
+    kSqueeze,
+    kNoClusters,
+    kTrueMultiplex,
+    kNoComposites,
+    kBare,
 };
 
 constexpr option kLongOptions[] = {
@@ -167,6 +174,13 @@ constexpr option kLongOptions[] = {
     {"notation", required_argument, nullptr, kNotationOption},
     {"ladder", no_argument, nullptr, kLadder},
     {"causal", no_argument, nullptr, kCausal},
+    {"sync", no_argument, nullptr, kSync},
+    {"multiplex", required_argument, nullptr, kMultiplex},
+    {"squeeze", no_argument, nullptr, kSqueeze},
+    {"no-clusters", no_argument, nullptr, kNoClusters},
+    {"true-multiplex", no_argument, nullptr, kTrueMultiplex},
+    {"no-composites", no_argument, nullptr, kNoComposites},
+    {"bare", no_argument, nullptr, kBare},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -205,6 +219,11 @@ bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& oper
     }
     if (options.filters.any() && !options.generate) {
         error = "--ground, --excited, --prime, --exclude, --include and --count filter --generate";
+        return false;
+    }
+    if (options.filters.anyOfTheKinds() && !options.generate) {
+        error = "--sync, --multiplex, --squeeze, --no-clusters, --true-multiplex, --no-composites and --bare go with "
+                "--generate";
         return false;
     }
     if (options.joined && !options.transition) {
@@ -275,8 +294,15 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case kGround: options.filters.ground = true; break;
             case kExcited: options.filters.excited = true; break;
             case kPrime: options.filters.prime = true; break;
-            case kExclude: options.filters.exclude = optarg; break;
-            case kInclude: options.filters.include = optarg; break;
+            case kExclude: options.filters.exclude.emplace_back(optarg); break;
+            case kInclude: options.filters.include.emplace_back(optarg); break;
+            case kSync: options.filters.sync = true; break;
+            case kMultiplex: options.filters.multiplex = optarg; break;
+            case kSqueeze: options.filters.squeeze = true; break;
+            case kNoClusters: options.filters.noClusters = true; break;
+            case kTrueMultiplex: options.filters.trueMultiplex = true; break;
+            case kNoComposites: options.filters.noComposites = true; break;
+            case kBare: options.filters.bare = true; break;
             case kCount: options.filters.count = true; break;
             case kTransition: options.transition = true; break;
             case kJoined: options.joined = true; break;

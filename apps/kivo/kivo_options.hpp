@@ -22,9 +22,20 @@ struct GeneratorFilters {
     bool excited = false;
     bool prime = false;
     bool count = false;
-    std::optional<std::string> exclude;
-    std::optional<std::string> include;
-    bool any() const { return ground || excited || prime || count || exclude || include; }
+    std::vector<std::string> exclude;  // each --exclude, in order
+    std::vector<std::string> include;  // each --include, in order
+    bool any() const { return ground || excited || prime || count || !exclude.empty() || !include.empty(); }
+    // the listing's kinds of pattern and its form
+    bool sync = false;
+    std::optional<std::string> multiplex;
+    bool squeeze = false;
+    bool noClusters = false;
+    bool trueMultiplex = false;
+    bool noComposites = false;
+    bool bare = false;
+    bool anyOfTheKinds() const {
+        return sync || multiplex || squeeze || noClusters || trueMultiplex || noComposites || bare;
+    }
 };
 
 struct KivoOptions {

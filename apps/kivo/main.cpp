@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) return kivo::PrintAnswer("kivo", std::string(kivo::kKivoUsage), 0, 1);
     if (options.version) return kivo::PrintAnswer("kivo", kivo::KivoVersionText(), 0, 1);
-    if (options.generate) return kivo::RunGenerate(options.words, options.filters, stdout, stderr);
+    if (options.generate) return kivo::RunGenerate(options.words, options.filters, options.notation, stdout, stderr);
     if (options.transition) {
         std::string report, trouble;
         const int code =

@@ -112,8 +112,8 @@ TEST(KivoOptions, ThePatternTools) {
     EXPECT_FALSE(p.options.pattern);
     EXPECT_TRUE(p.options.filters.prime && p.options.filters.count && p.options.filters.ground);
     EXPECT_FALSE(p.options.filters.excited);
-    EXPECT_EQ(p.options.filters.exclude, "0");
-    EXPECT_EQ(p.options.filters.include, "44");
+    EXPECT_EQ(p.options.filters.exclude, std::vector<std::string>{"0"});
+    EXPECT_EQ(p.options.filters.include, std::vector<std::string>{"44"});
 
     p = Parse({"3", "--joined", "51", "--transition"});
     ASSERT_TRUE(p.ok) << p.error;

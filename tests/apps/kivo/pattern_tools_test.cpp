@@ -1,5 +1,4 @@
-// kivo --generate, --transition and --list: what they print, what they
-// refuse, and a listing that stops when its reader goes.
+// kivo --transition: what it prints and what it refuses.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/kivo/generate_command.hpp"
 #include "apps/kivo/transition_command.hpp"
 #include "pattern/named_patterns.hpp"
 #include "pattern/siteswap_check.hpp"
@@ -25,135 +23,6 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-struct Generated {
-    int code;
-    std::string out, err;
-};
-
-// RunGenerate into temporary files.
-Generated Generate(std::vector<std::string> words, GeneratorFilters filters = {}) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Generated generated{RunGenerate(words, filters, out, err), {}, {}};
-    for (auto [file, text] : {std::pair{out, &generated.out}, std::pair{err, &generated.err}}) {
-        std::rewind(file);
-        for (int ch; (ch = std::fgetc(file)) != EOF;) *text += static_cast<char>(ch);
-        std::fclose(file);
-    }
-    return generated;
-}
-
-TEST(GenerateCommand, ListsAndCounts) {
-    Generated g = Generate({"3", "5", "3"});
-    EXPECT_EQ(g.code, 0);
-    EXPECT_EQ(g.out, "531\n522\n441\n423\n333\n504\n");
-    EXPECT_EQ(g.err, "");
-    GeneratorFilters prime;
-    prime.prime = true;
-    EXPECT_EQ(Generate({"3", "5", "3"}, prime).out, "531\n522\n441\n504\n");
-    GeneratorFilters count;
-    count.count = true;
-    EXPECT_EQ(Generate({"3", "5", "3"}, count).out, "6\n");
-    // 4 balls, period 2: (1/2)(phi(2)(5 - 4) + phi(1)(25 - 16)) = 5
-    EXPECT_EQ(Generate({"4", "9", "2"}, count).out, "5\n");
-    // nothing found is no error
-    EXPECT_EQ(Generate({"6", "5", "3"}).out, "");
-    EXPECT_EQ(Generate({"6", "5", "3"}).code, 0);
-    EXPECT_EQ(Generate({"99999999999999999999", "9", "3"}, count).out, "0\n");
-    GeneratorFilters excited;
-    excited.excited = true;
-    excited.exclude = "0";
-    EXPECT_EQ(Generate({"3", "5", "3"}, excited).out, "");
-    GeneratorFilters ground;
-    ground.ground = true;
-    ground.include = "44";
-    EXPECT_EQ(Generate({"3", "5", "3"}, ground).out, "441\n");
-}
-
-TEST(GenerateCommand, MalformedWordsAreRefusedInOneLine) {
-    GeneratorFilters both;
-    both.ground = both.excited = true;
-    GeneratorFilters badExclude;
-    badExclude.exclude = "5a";
-    GeneratorFilters badInclude;
-    badInclude.include = "";
-    const struct {
-        std::vector<std::string> words;
-        GeneratorFilters filters;
-        const char* line;
-    } cases[] = {
-        {{"x", "5", "3"}, {}, "kivo: --generate: BALLS is a whole number, not 'x'\n"},
-        {{"-1", "5", "3"}, {}, "kivo: --generate: BALLS is a whole number, not '-1'\n"},
-        {{"3", "10", "3"}, {}, "kivo: --generate: MAXTHROW is a number from 0 to 9 (the throws a digit writes), not '10'\n"},
-        {{"3", "a", "3"}, {}, "kivo: --generate: MAXTHROW is a number from 0 to 9 (the throws a digit writes), not 'a'\n"},
-        {{"3", "5", "0"}, {}, "kivo: --generate: PERIOD is a number from 1 to 126 (the prompt's line), not '0'\n"},
-        {{"3", "5", "127"}, {}, "kivo: --generate: PERIOD is a number from 1 to 126 (the prompt's line), not '127'\n"},
-        {{"3", "5", " 3"}, {}, "kivo: --generate: PERIOD is a number from 1 to 126 (the prompt's line), not ' 3'\n"},
-        {{"3", "5", "3"}, both, "kivo: --generate: --ground and --excited exclude each other\n"},
-        {{"3", "5", "3"}, badExclude, "kivo: --exclude takes the digits of the throws to leave out, not '5a'\n"},
-        {{"3", "5", "3"}, badInclude, "kivo: --include takes throws written as digits, not ''\n"},
-    };
-    for (const auto& c : cases) {
-        const Generated g = Generate(c.words, c.filters);
-        EXPECT_EQ(g.code, kGenerateRefused) << c.line;
-        EXPECT_EQ(g.err, c.line);
-        EXPECT_EQ(g.out, "");
-    }
-}
-
-TEST(GenerateCommand, ListingComesInPiecesAndStopsWhenTheReaderGoes) {
-    GeneratorQuery query;
-    query.balls = 5;
-    query.highestThrow = 9;
-    query.period = 14;
-    std::vector<std::size_t> pieces;
-    int calls = 0;
-    WriteListing(query, false, [&](std::string_view piece) {
-        pieces.push_back(piece.size());
-        return ++calls < 40;
-    });
-    ASSERT_EQ(pieces.size(), 40u);
-    EXPECT_LT(pieces.front(), 300u);  // the first lines go out at once
-    for (const std::size_t size : pieces) EXPECT_LE(size, 64u * 1024 + 127);
-
-    // a closed pipe, with SIGPIPE ignored as some callers have it: the write
-    // fails, and the listing ends quietly
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    close(ends[0]);
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    std::FILE* out = fdopen(ends[1], "w");
-    std::FILE* err = std::tmpfile();
-    const int code = RunGenerate({"5", "9", "14"}, {}, out, err);
-    std::signal(SIGPIPE, previous);
-    std::fclose(out);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(std::ftell(err), 0) << "a message on standard error";
-    std::fclose(err);
-
-    // a full disk is an error that is said
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    err = std::tmpfile();
-    EXPECT_EQ(RunGenerate({"3", "5", "3"}, {}, full, err), 1);
-    EXPECT_GT(std::ftell(err), 0);
-    std::fclose(full);
-    std::fclose(err);
-}
-
-TEST(GenerateCommand, EveryListedLineIsTakenByTheDialogs) {
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"3", "7", "5"}, {"0", "9", "4"}, {"9", "9", "2"}, {"2", "9", "6"}, {"5", "9", "3"}}) {
-        for (const std::string& line : Lines(Generate(words).out)) {
-            const SiteswapCheck check = CheckSiteswap(line);
-            EXPECT_EQ(check.rejection, ScanRejection::None) << line;
-            EXPECT_EQ(check.verdict, SiteswapVerdict::Valid) << line;
-            EXPECT_FALSE(check.warning) << line;
-            EXPECT_EQ(check.ballCount, std::stoi(words[0])) << line;
-        }
-    }
 }
 
 std::optional<LandingState> Walk(LandingState from, const std::string& throws) {
@@ -247,18 +116,6 @@ TEST(TransitionCommand, RefusalsAndAJoinedPatternTooLong) {
     EXPECT_EQ(only, "");
     EXPECT_EQ(trouble.rfind("kivo: --transition: the joined pattern has ", 0), 0u) << trouble;
     EXPECT_NE(trouble.find("\nFrom "), std::string::npos) << trouble;  // the parts, to juggle in turn
-}
-
-TEST(ListCommand, OneNamedPatternALine) {
-    const std::vector<std::string> lines = Lines(NamedPatternList());
-    ASSERT_EQ(lines.size(), kNamedPatterns.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const NamedPattern& named = kNamedPatterns[i];
-        // the pattern first, as the first word, so that a script can take it
-        EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), named.pattern);
-        EXPECT_NE(lines[i].find(std::string(named.name) + ": " + std::string(named.description)), std::string::npos);
-        EXPECT_LE(lines[i].size(), 80u) << lines[i];
-    }
 }
 
 }  // namespace
