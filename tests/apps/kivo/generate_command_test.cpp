@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -276,6 +277,37 @@ TEST(GenerateCommand, TheNewOptionsRefusedInOneLine) {
         EXPECT_EQ(g.err, c.line);
         EXPECT_EQ(g.out, "");
     }
+}
+
+// Every "$ kivo --generate ..." of the README prints what the README shows
+// under it.
+TEST(GenerateCommand, TheReadmesExamples) {
+    std::ifstream file(std::string(KIVO_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<std::string> lines = Lines(text.str());
+    int examples = 0;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at].rfind("$ kivo --generate ", 0) != 0) continue;
+        std::vector<std::string> words{"kivo"};
+        std::istringstream in(lines[at].substr(7));
+        for (std::string word; in >> word;) words.push_back(word);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        KivoOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseKivoOptions(static_cast<int>(argv.size()), argv.data(), options, error)) << lines[at];
+        std::string shown;
+        for (std::size_t next = at + 1; next < lines.size() && lines[next].rfind("$ ", 0) != 0 &&
+                                        lines[next].rfind("```", 0) != 0;
+             ++next)
+            shown += lines[next] + "\n";
+        const Generated g = Generate(options.words, options.filters, options.notation);
+        EXPECT_EQ(g.code, 0) << lines[at];
+        EXPECT_EQ(g.out, shown) << lines[at];
+        ++examples;
+    }
+    EXPECT_GE(examples, 12);
 }
 
 TEST(ListCommand, OneNamedPatternALine) {

@@ -115,6 +115,26 @@ TEST(KivoOptions, ThePatternTools) {
     EXPECT_EQ(p.options.filters.exclude, std::vector<std::string>{"0"});
     EXPECT_EQ(p.options.filters.include, std::vector<std::string>{"44"});
 
+    // the listing's kinds and form; --include and --exclude as often as given
+    p = Parse({"--generate", "3", "4", "2-6", "--sync", "--multiplex=2", "--squeeze", "--no-clusters",
+               "--true-multiplex", "--no-composites", "--bare", "--include", "(4", "--include", "2x)", "--exclude=0",
+               "--exclude", "6", "--notation", "standard"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.words, (std::vector<std::string>{"3", "4", "2-6"}));
+    EXPECT_TRUE(p.options.filters.sync && p.options.filters.squeeze && p.options.filters.noClusters &&
+                p.options.filters.trueMultiplex && p.options.filters.noComposites && p.options.filters.bare);
+    EXPECT_EQ(p.options.filters.multiplex, "2");
+    EXPECT_EQ(p.options.filters.include, (std::vector<std::string>{"(4", "2x)"}));
+    EXPECT_EQ(p.options.filters.exclude, (std::vector<std::string>{"0", "6"}));
+    EXPECT_EQ(p.options.notation, Notation::Standard);
+    for (const char* option : {"--sync", "--bare", "--no-composites"}) {
+        const Parsed alone = Parse({"531", option});
+        EXPECT_FALSE(alone.ok);
+        EXPECT_EQ(alone.error,
+                  "--sync, --multiplex, --squeeze, --no-clusters, --true-multiplex, --no-composites and --bare go "
+                  "with --generate");
+    }
+
     p = Parse({"3", "--joined", "51", "--transition"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.options.transition && p.options.joined);
@@ -192,7 +212,9 @@ TEST(KivoOptions, UsageNamesEveryOptionAndTheKeys) {
     const std::string usage(kKivoUsage);
     for (const char* word : {"--balls", "--left", "--start", "--check", "--window", "--terminal", "--fullscreen",
                              "--no-sound", "--help", "--version", "--generate", "--ground", "--excited", "--prime",
-                             "--exclude", "--include", "--count", "--transition", "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter",
+                             "--exclude", "--include", "--count", "--sync", "--multiplex", "--squeeze",
+                             "--no-clusters", "--true-multiplex", "--no-composites", "--bare", "--transition",
+                             "--joined", "--list", "Up, Down", "F12, Pause", "Esc", "Alt+Enter",
                              "KIVO_CELLS", "--notation",
                              // the own language's characters, and how a state reads
                              "  S   ", "  T   ", "  M, O   ", "  !   ", "  +   ", "  .   ", "State : 1101", "next\n  beat first"}) {
