@@ -80,8 +80,9 @@ complete_words() {  # complete_words FILE FUNCTION WORD...: what Tab offers for 
 }
 completions=$root/usr/share/bash-completion/completions
 [ "$(complete_words "$completions/kivo" _kivo kivo --ch)" = "--check" ] \
-    && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound --notation" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo --no)" = "--no-sound --no-composites --no-clusters --notation" ] \
     && [ "$(complete_words "$completions/kivo" _kivo kivo --notation "")" = "standard kivo" ] \
+    && [ "$(complete_words "$completions/kivo" _kivo kivo --generate 3 4 3 --mul)" = "--multiplex" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --asp)" = "--aspect" ] \
     && [ "$(complete_words "$completions/kivo-export" _kivo_export kivo-export 531 --aspect "")" = "1:1 4:3" ] \
     && [ "$(complete_words "$completions/kivo" _kivo kivo 531 --balls 1)" = "1 10 11 12 13 14 15 16 17 18 19" ] \

@@ -14,17 +14,11 @@
 
 #include "apps/kivo/generate_command.hpp"
 #include "pattern/named_patterns.hpp"
+#include "support/text_lines.hpp"
 #include "pattern/siteswap_check.hpp"
 
 namespace kivo {
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 struct Generated {
     int code;
@@ -145,7 +139,7 @@ TEST(GenerateCommand, ListingComesInPiecesAndStopsWhenTheReaderGoes) {
 TEST(GenerateCommand, EveryListedLineIsTakenByTheDialogs) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"3", "7", "5"}, {"0", "9", "4"}, {"9", "9", "2"}, {"2", "9", "6"}, {"5", "9", "3"}}) {
-        for (const std::string& line : Lines(Generate(words).out)) {
+        for (const std::string& line : TextLines(Generate(words).out)) {
             const SiteswapCheck check = CheckSiteswap(line);
             EXPECT_EQ(check.rejection, ScanRejection::None) << line;
             EXPECT_EQ(check.verdict, SiteswapVerdict::Valid) << line;
@@ -198,7 +192,7 @@ TEST(GenerateCommand, PeriodRangesAndRepeatedFilters) {
     EXPECT_EQ(Generate({"3", "5", "1-3"}).out, each);
     GeneratorFilters count;
     count.count = true;
-    EXPECT_EQ(Generate({"3", "5", "1-3"}, count).out, std::to_string(Lines(each).size()) + "\n");
+    EXPECT_EQ(Generate({"3", "5", "1-3"}, count).out, std::to_string(TextLines(each).size()) + "\n");
     // pairs: the even periods of the range
     GeneratorFilters sync = Sync();
     sync.bare = true;
@@ -285,7 +279,7 @@ TEST(GenerateCommand, TheReadmesExamples) {
     std::ifstream file(std::string(KIVO_SOURCE_DIR) + "/README.md");
     std::stringstream text;
     text << file.rdbuf();
-    const std::vector<std::string> lines = Lines(text.str());
+    const std::vector<std::string> lines = TextLines(text.str());
     int examples = 0;
     for (std::size_t at = 0; at < lines.size(); ++at) {
         if (lines[at].rfind("$ kivo --generate ", 0) != 0) continue;
@@ -311,7 +305,7 @@ TEST(GenerateCommand, TheReadmesExamples) {
 }
 
 TEST(ListCommand, OneNamedPatternALine) {
-    const std::vector<std::string> lines = Lines(NamedPatternList());
+    const std::vector<std::string> lines = TextLines(NamedPatternList());
     ASSERT_EQ(lines.size(), kNamedPatterns.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const NamedPattern& named = kNamedPatterns[i];

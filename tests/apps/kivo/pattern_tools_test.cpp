@@ -12,18 +12,12 @@
 
 #include "apps/kivo/transition_command.hpp"
 #include "pattern/named_patterns.hpp"
+#include "support/text_lines.hpp"
 #include "pattern/siteswap_check.hpp"
 #include "pattern/siteswap_states.hpp"
 
 namespace kivo {
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::optional<LandingState> Walk(LandingState from, const std::string& throws) {
     std::optional<LandingState> at = from;
@@ -44,7 +38,7 @@ TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
         std::string out, err;
         ASSERT_EQ(RunTransition(c.from, c.to, false, out, err), kTransitionDone) << err;
         EXPECT_EQ(err, "");
-        const std::vector<std::string> lines = Lines(out);
+        const std::vector<std::string> lines = TextLines(out);
         ASSERT_EQ(lines.size(), 3u) << out;
         const std::vector<int> from = PlainThrows(c.from).value();
         const std::vector<int> to = PlainThrows(c.to).value();
@@ -109,7 +103,7 @@ TEST(TransitionCommand, RefusalsAndAJoinedPatternTooLong) {
     for (int i = 0; i < 11; ++i) to += "51";
     std::string out, err;
     EXPECT_EQ(RunTransition(from, to, false, out, err), kTransitionDone);
-    EXPECT_EQ(Lines(out).size(), 3u);
+    EXPECT_EQ(TextLines(out).size(), 3u);
     EXPECT_NE(out.find("\nJoined : none, the joined pattern has "), std::string::npos) << out;
     std::string only, trouble;
     EXPECT_EQ(RunTransition(from, to, true, only, trouble), kTransitionTooLong);
