@@ -586,8 +586,8 @@ TEST(PatternGenerator, ClosedWalksOfTheMultiplexStates) {
         go(from, length);
         return count;
     };
-    const PatternState oneEach{1, {1, 1}};
-    const PatternState twoThenOne{1, {2, 1}};
+    const PatternState oneEach{1, 1, {1, 1}};
+    const PatternState twoThenOne{1, 1, {2, 1}};
     const std::uint64_t fromOneEach[] = {1, 3, 11, 40, 145, 525};
     const std::uint64_t fromTwoThenOne[] = {1, 4, 22, 124, 706, 4036};
     for (int n = 1; n <= 6; ++n) {
