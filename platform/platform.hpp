@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,7 +127,13 @@ public:
 
     // Memory: can a block of this many bytes still be obtained? The program
     // holds its two 64,000-byte blocks itself; hosts may refuse (tests do).
-    virtual bool CanObtainBlock(std::size_t bytes) = 0;
+    // A real host asks the allocator.
+    virtual bool CanObtainBlock(std::size_t bytes) {
+        void* block = std::malloc(bytes);
+        if (!block) return false;
+        std::free(block);
+        return true;
+    }
 
     // Reads up to `size` bytes from the start of the named file (relative to
     // the current directory) into `dest`.

@@ -273,49 +273,70 @@ std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right
 
 std::string Balls(int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
 
-// The beats of one cycle: each hand throwing again as at the start.
-JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool star, int starPosition) {
+// A beat as written: each juggler's item, and the text the ticker marks for it.
+struct Place {
+    std::vector<const Item*> jugglers;
+    int textPos = 1;
+    int textLength = 1;
+};
+
+// The beats of one cycle, each hand throwing again as at the start: one hand
+// after the other (odd weights landing in the other hand) or pairs (x
+// crossing), all jugglers at the same beats; a pass lands in the other
+// juggler's hand that throws at the beat its weight says (in pairs the same
+// side, or the other with an x). With a *, the pairs again with the hands
+// swapped, the * marked while they play.
+JugglingPattern PatternOf(const std::vector<Place>& order, bool pairs, bool star, int starPosition) {
     JugglingPattern pattern;
-    pattern.timing = synchronous ? Timing::Pairs : Timing::OneHandAfterTheOther;
-    const auto add = [&](Beat& beat, const std::vector<Written>& throws, std::uint8_t hand, bool pair) {
+    const int jugglers = static_cast<int>(order.front().jugglers.size());
+    pattern.jugglers = jugglers;
+    pattern.timing = pairs ? Timing::Pairs : Timing::OneHandAfterTheOther;
+    const auto add = [&](Beat& beat, int juggler, int hand, const std::vector<Written>& throws, std::size_t b) {
         for (const Written& written : throws) {
             if (written.weight == 0) continue;  // an empty hand
-            if (written.weight > pattern.maxWeight) pattern.maxWeight = written.weight;
-            // one hand after the other: odd weights land in the other hand;
-            // in pairs only x crosses
-            const bool crosses = pair ? written.crossing : written.weight % 2 == 1;
-            beat.throws.push_back(Throw{written.weight, hand, static_cast<std::uint8_t>(crosses ? 1 - hand : hand)});
+            pattern.maxWeight = std::max(pattern.maxWeight, written.weight);
+            const int to = written.pass ? (juggler + 1) % jugglers : juggler;
+            const int catchSide = pairs ? (written.crossing ? 1 - hand : hand)
+                                        : static_cast<int>((b + static_cast<std::size_t>(written.weight)) % 2);
+            beat.throws.push_back(Throw{written.weight, static_cast<std::uint8_t>(juggler * kHandsPerJuggler + hand),
+                                        static_cast<std::uint8_t>(to * kHandsPerJuggler + catchSide)});
         }
     };
-    if (!synchronous) {
-        const std::size_t period = items.size();
+    const auto marked = [](const Place& place) {
+        Beat beat;
+        beat.textPos = place.textPos;
+        beat.textLength = place.textLength;
+        return beat;
+    };
+    if (!pairs) {
+        const std::size_t period = order.size();
         pattern.period = static_cast<int>(period);
         const std::size_t cycle = period % 2 == 0 ? period : 2 * period;
         for (std::size_t b = 0; b < cycle; ++b) {
-            const Item& item = items[b % period];
-            Beat beat;
-            beat.textPos = item.textPos;
-            beat.textLength = item.textLength;
-            add(beat, item.hands[0], static_cast<std::uint8_t>(b % 2), false);
+            const Place& place = order[b % period];
+            Beat beat = marked(place);
+            for (int j = 0; j < jugglers; ++j) {
+                const int hand = static_cast<int>(b % 2);
+                add(beat, j, hand, place.jugglers[static_cast<std::size_t>(j)]->hands[0], b);
+            }
             pattern.beats.push_back(std::move(beat));
         }
         return pattern;
     }
     const int laps = star ? 2 : 1;
-    pattern.period = static_cast<int>(items.size()) * 2 * laps;
-    const int starPos = star ? starPosition : 0;
+    pattern.period = static_cast<int>(order.size()) * 2 * laps;
     for (int lap = 0; lap < laps; ++lap) {
-        for (const Item& item : items) {
-            Beat both;
-            both.textPos = item.textPos;
-            both.textLength = item.textLength;
-            both.mirrorPos = lap == 1 ? starPos : 0;
-            // the second lap of a * throws each side with the other hand
-            add(both, item.hands[0], static_cast<std::uint8_t>(lap), true);
-            add(both, item.hands[1], static_cast<std::uint8_t>(1 - lap), true);
-            Beat between;
-            between.textPos = item.textPos;
-            between.textLength = item.textLength;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const Place& place = order[k];
+            Beat both = marked(place);
+            both.mirrorPos = lap == 1 ? starPosition : 0;
+            for (int j = 0; j < jugglers; ++j) {
+                // the second lap of a * throws each side with the other hand
+                const Item& item = *place.jugglers[static_cast<std::size_t>(j)];
+                add(both, j, lap, item.hands[0], 2 * k);
+                add(both, j, 1 - lap, item.hands[1], 2 * k);
+            }
+            Beat between = marked(place);
             between.mirrorPos = both.mirrorPos;
             pattern.beats.push_back(std::move(both));
             pattern.beats.push_back(std::move(between));
@@ -324,72 +345,24 @@ JugglingPattern PatternOf(const std::vector<Item>& items, bool synchronous, bool
     return pattern;
 }
 
-// The beats of one cycle of several jugglers: each juggler's hands throwing
-// one after the other or in pairs as its part says, all jugglers at the same
-// beats; a pass lands in the other juggler's hand that throws at the beat
-// its weight says (in pairs, the same side, or the other with an x).
-JugglingPattern PassingPatternOf(const std::vector<Group>& groups) {
-    JugglingPattern pattern;
-    const int jugglers = static_cast<int>(groups.front().jugglers.size());
-    pattern.jugglers = jugglers;
-    const bool pairs = groups.front().jugglers.front().front().pair;
-    pattern.timing = pairs ? Timing::Pairs : Timing::OneHandAfterTheOther;
-    // the items of every beat as written: for each beat, the group and each juggler's item
-    struct Written1 {
-        const Group* group;
-        std::size_t index;
-    };
-    std::vector<Written1> order;
+// One juggler's items, each a beat of its own text.
+std::vector<Place> PlacesOf(const std::vector<Item>& items) {
+    std::vector<Place> order;
+    for (const Item& item : items) order.push_back(Place{{&item}, item.textPos, item.textLength});
+    return order;
+}
+
+// The groups' beats, each marked with its whole group.
+std::vector<Place> PlacesOf(const std::vector<Group>& groups) {
+    std::vector<Place> order;
     for (const Group& group : groups) {
-        for (std::size_t i = 0; i < group.jugglers.front().size(); ++i) order.push_back({&group, i});
-    }
-    const auto target = [&](int juggler, const Written& written) {
-        return written.pass ? (juggler + 1) % jugglers : juggler;
-    };
-    const auto add = [&](Beat& beat, int juggler, int side, const std::vector<Written>& throws, std::size_t b) {
-        for (const Written& written : throws) {
-            if (written.weight == 0) continue;
-            pattern.maxWeight = std::max(pattern.maxWeight, written.weight);
-            const int to = target(juggler, written);
-            const int catchSide = pairs ? (written.crossing ? 1 - side : side)
-                                        : static_cast<int>((b + static_cast<std::size_t>(written.weight)) % 2);
-            beat.throws.push_back(Throw{written.weight, static_cast<std::uint8_t>(juggler * kHandsPerJuggler + side),
-                                        static_cast<std::uint8_t>(to * kHandsPerJuggler + catchSide)});
+        for (std::size_t i = 0; i < group.jugglers.front().size(); ++i) {
+            Place place{{}, group.textPos, group.textLength};
+            for (const std::vector<Item>& part : group.jugglers) place.jugglers.push_back(&part[i]);
+            order.push_back(std::move(place));
         }
-    };
-    if (!pairs) {
-        const std::size_t period = order.size();
-        pattern.period = static_cast<int>(period);
-        const std::size_t cycle = period % 2 == 0 ? period : 2 * period;
-        for (std::size_t b = 0; b < cycle; ++b) {
-            const Written1& at = order[b % period];
-            Beat beat;
-            beat.textPos = at.group->textPos;
-            beat.textLength = at.group->textLength;
-            for (int j = 0; j < jugglers; ++j)
-                add(beat, j, static_cast<int>(b % 2), at.group->jugglers[static_cast<std::size_t>(j)][at.index].hands[0], b);
-            pattern.beats.push_back(std::move(beat));
-        }
-        return pattern;
     }
-    pattern.period = static_cast<int>(order.size()) * 2;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const Written1& at = order[k];
-        Beat both;
-        both.textPos = at.group->textPos;
-        both.textLength = at.group->textLength;
-        for (int j = 0; j < jugglers; ++j) {
-            const Item& item = at.group->jugglers[static_cast<std::size_t>(j)][at.index];
-            add(both, j, 0, item.hands[0], 2 * k);
-            add(both, j, 1, item.hands[1], 2 * k);
-        }
-        Beat between;
-        between.textPos = both.textPos;
-        between.textLength = both.textLength;
-        pattern.beats.push_back(std::move(both));
-        pattern.beats.push_back(std::move(between));
-    }
-    return pattern;
+    return order;
 }
 
 // The clash as the message says it, beats counted from 1.
@@ -428,7 +401,7 @@ NotationReading ReadNotation(std::string_view pattern) {
             reading.message = FitToScreen(*error);
             return reading;
         }
-        reading.pattern = PassingPatternOf(groups);
+        reading.pattern = PatternOf(PlacesOf(groups), groups.front().jugglers.front().front().pair, false, 0);
     } else {
         std::vector<Item> items;
         bool star = false;
@@ -444,7 +417,7 @@ NotationReading ReadNotation(std::string_view pattern) {
         }
         // a * comes last, once
         const int starPosition = star ? static_cast<int>(pattern.rfind('*')) + 1 : 0;
-        reading.pattern = PatternOf(items, items.front().pair, star, starPosition);
+        reading.pattern = PatternOf(PlacesOf(items), items.front().pair, star, starPosition);
     }
     if (const std::optional<Clash> clash = FirstClash(reading.pattern)) {
         reading.verdict = NotationVerdict::Invalid;

@@ -230,13 +230,6 @@ void HostPlatform::ShowTicker(std::string_view visibleText, const TickerMarks& m
     if (display_) display_->ShowTicker(visibleText, marks, reverse);
 }
 
-bool HostPlatform::CanObtainBlock(std::size_t bytes) {
-    void* block = std::malloc(bytes);
-    if (!block) return false;
-    std::free(block);
-    return true;
-}
-
 FontReadResult HostPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
     const SignalKeysWhileBusy busy;  // a slow disk reads no keys
     return ReadFontFile(name, dest, size);

@@ -50,7 +50,6 @@ public:
     void WaitRetrace() override;
     void Present(const FrameBuffer& frame) override;
     void ShowTicker(std::string_view visibleText, const TickerMarks& marks, bool reverse) override;
-    bool CanObtainBlock(std::size_t bytes) override;
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
     void ReportError(std::string_view line) override;
 

@@ -128,10 +128,7 @@ public:
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (event.type) {
             case SDL_QUIT:
-                if (shown_) {
-                    keys.PushChar(keycode::Esc);
-                    keys.RequestClose();
-                }
+                CloseAsEsc(keys);
                 break;
             case SDL_WINDOWEVENT:
                 HandleWindowEvent(event.window, keys);
@@ -165,13 +162,17 @@ private:
         bool fresh = false;              // a new surface or size: everything must be drawn
     };
 
+    // Closing the window shown acts as ESC.
+    void CloseAsEsc(KeyBuffer& keys) const {
+        if (!shown_) return;
+        keys.PushChar(keycode::Esc);
+        keys.RequestClose();
+    }
+
     void HandleWindowEvent(const SDL_WindowEvent& event, KeyBuffer& keys) {
         switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            if (shown_) {
-                keys.PushChar(keycode::Esc);
-                keys.RequestClose();
-            }
+            CloseAsEsc(keys);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:

@@ -309,13 +309,6 @@ void WebPlatform::Present(const FrameBuffer& frame) {
     }
 }
 
-bool WebPlatform::CanObtainBlock(std::size_t bytes) {
-    void* block = std::malloc(bytes);
-    if (!block) return false;
-    std::free(block);
-    return true;
-}
-
 FontReadResult WebPlatform::ReadFile(const char* name, std::uint8_t* dest, std::size_t size) {
     // the page has one file beside it
     if (std::strcmp(name, "font.dat") != 0) return FontReadResult{FontReadStatus::NotFound, 0, {}};

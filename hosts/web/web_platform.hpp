@@ -69,7 +69,6 @@ public:
     void LeaveGraphicsMode() override;
     void WaitRetrace() override;
     void Present(const FrameBuffer& frame) override;
-    bool CanObtainBlock(std::size_t bytes) override;
     FontReadResult ReadFile(const char* name, std::uint8_t* dest, std::size_t size) override;
     void ReportError(std::string_view line) override;
 
