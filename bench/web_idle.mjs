@@ -28,7 +28,8 @@ const value = (name, fallback) => {
 };
 const seconds = value('--seconds', 10), rounds = value('--rounds', 2);
 const threadsToo = process.argv.includes('--threads');  // each scene's busiest threads, as it is measured
-const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web'));
+// measured on the copy of the page with the test hooks beside it (BUILD_WEB-test), which says what it shows
+const webDir = path.resolve(process.argv.slice(2).find(a => !a.startsWith('--') && isNaN(Number(a))) ?? path.join(top, 'build-web')) + '-test';
 // Every thread of every process under `root`, by process and thread id: its
 // time on a CPU so far (nanoseconds, from schedstat) and its context
 // switches, its name, and whether its process is a renderer (a page's).

@@ -25,7 +25,10 @@ const options = process.argv.slice(2).filter(a => !a.startsWith('--'));
 const flag = name => process.argv.includes(name);
 const secondsAt = process.argv.indexOf('--seconds');
 const seconds = secondsAt > 0 ? Number(process.argv[secondsAt + 1]) : 10;
-const webDir = path.resolve(options[0] ?? path.join(top, 'build-web'));
+// the size is the page users load's; the rest is measured on its copy with
+// the test hooks beside it (BUILD_WEB-test), which says what the page shows
+const userWebDir = path.resolve(options[0] ?? path.join(top, 'build-web'));
+const webDir = userWebDir + '-test';
 const wasmDir = path.resolve(options[1] ?? path.join(top, 'build-wasm'));
 const buildDir = path.resolve(options[2] ?? path.join(top, 'build'));
 
@@ -42,7 +45,7 @@ const server = await startServer(webDir);
 
 try {
     // --- size -----------------------------------------------------------------
-    const size = name => fs.statSync(path.join(webDir, name)).size;
+    const size = name => fs.statSync(path.join(userWebDir, name)).size;
     const wasm = size('kivo.wasm'), js = size('kivo.js');
     console.log(`size: kivo.wasm ${(wasm / 1024).toFixed(1)} KB + kivo.js ${(js / 1024).toFixed(1)} KB = ` +
                 `${((wasm + js) / 1024).toFixed(1)} KB uncompressed`);

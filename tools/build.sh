@@ -15,8 +15,9 @@
 #   tools/build.sh web        build the web page into build-web/ and serve it on
 #                             this machine (the address is printed; PORT=8070)
 #   tools/build.sh web-build  only build build-web/
-#   tools/build.sh web-test   build the page and the desktop tools, then run the
-#                             browser tests in headless Chromium
+#   tools/build.sh web-test   build the page, its copy with the test hooks and
+#                             the desktop tools, then run the browser tests in
+#                             headless Chromium
 #   tools/build.sh web-bench  the page's size, start-up time, pacing and frame
 #                             cost against the desktop's, and its idle cost
 #                             beside an idle page's
@@ -83,7 +84,8 @@ build() {  # build DIR [cmake options...]
 }
 
 # The page: emscripten's CMake wrapper, the core and the browser host;
-# build-web/ gets index.html, kivo.js, kivo.wasm and font.dat, nothing else.
+# build-web/ gets the page's files, nothing else (the target kivo-page-test
+# makes the browser tests' copy with its test hooks, build-web-test/).
 build_web() {
     # the JavaScript optimiser of Debian's emscripten finds acorn there
     export NODE_PATH=/usr/share/nodejs
@@ -187,14 +189,14 @@ case "${1:-run}" in
     web-test)
         install_missing
         build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
-        build_web
+        build_web kivo-page-test
         install_test_modules
         exec node "$top/tests/web/run.mjs" "$top/build-web" "$top/build"
         ;;
     web-bench)
         install_missing
         build "$top/build" -DKIVO_TESTS=ON -DKIVO_BENCH=ON
-        build_web kivo-frame-bench-web
+        build_web kivo-page-test kivo-frame-bench-web
         install_test_modules
         node "$top/bench/web_pacing.mjs" "$top/build-web" "$top/build-wasm" "$top/build"
         exec node "$top/bench/web_idle.mjs" "$top/build-web"

@@ -1,5 +1,6 @@
 // The page's side of the browser host (joined to the front of kivo.js): the
-// console grid, the canvas, keys, Web Audio, the waits, and the test hooks.
+// console grid, the canvas, keys, Web Audio and the waits. The browser
+// tests' copy of the page adds web/page_test_hooks.js after it.
 // The program's side is hosts/web/web_platform.cpp.
 'use strict';
 
@@ -13,8 +14,9 @@ var kivoPage = (function () {
     let context = null, image = null;
     let audio = null, nextToneTime = 0;
 
-    // What the tests and the pacing benchmark read.
-    const test = {
+    // What the page shows and sounds, as it shows it (the browser tests and
+    // the benchmarks read it through their copy of the page).
+    const seen = {
         ready: false,
         screen: '',              // the console as 25 lines of text
         cursor: [0, 0],          // row, column
@@ -27,14 +29,10 @@ var kivoPage = (function () {
         paused: false,
         failed: false,           // the program could not be loaded or started
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
-        keyAt(frame, code) { _kivo_test_key_at(frame, code); },
-        holdAt(frame) { _kivo_test_hold_at(frame); },
         held: false,             // a held picture is on the canvas
-        release() { _kivo_test_release(); wake(); },
         gif: null,               // the last GIF made, its bytes
         get keys() { return shownKeys; },  // [frame, code] of each key the animation was given
     };
-    window.kivoTest = test;
 
     function wake() {
         if (!waiter) return;
@@ -70,8 +68,14 @@ var kivoPage = (function () {
                 return;
             }
         }
-        if (!inGraphics || test.paused) quiet();
-        else if (audio.state === 'suspended') audio.resume().catch(() => {});
+        if (!inGraphics || seen.paused) quiet();
+        else sound();
+    }
+
+    // The animation sounds while it runs in a tab that is shown.
+    function sound() {
+        if (audio && audio.state === 'suspended' && inGraphics && !seen.paused && !document.hidden)
+            audio.resume().catch(() => {});
     }
 
     // Nothing sounds at the prompt or while held: the audio device is let go
@@ -82,17 +86,46 @@ var kivoPage = (function () {
         if (audio && audio.state !== 'closed') audio.suspend().catch(() => {});
     }
 
+    // The program takes the keys while it has the focus: the text screen
+    // and the picture (focused at the start and by a click on them), the
+    // phone's text field, or nothing of the page focused. Tab and Shift+Tab
+    // go through the page's controls, each of which takes its own keys;
+    // Esc in one of them gives the keys back to the program.
+    const programFocused = () => {
+        const focused = document.activeElement;
+        return !focused || focused === document.body || focused === $('screen') || focused === $('type');
+    };
+    function focusProgram() {
+        // on a phone its text field at the prompt, which opens the keyboard
+        const field = $('type');
+        if (compact() && !inGraphics && getComputedStyle($('typing')).display !== 'none') field.focus({preventScroll: true});
+        else $('screen').focus({preventScroll: true});
+    }
+    // a control clicked or tapped gives the keys back to the program; one
+    // worked by the keyboard keeps the focus
+    function afterClick(event) {
+        if (event.detail > 0) focusProgram();
+    }
     function keyDown(event) {
         stirBlink();
         if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
         startAudio();
+        const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
         if (event.altKey && event.key === 'Enter') {
             event.preventDefault();
             if (!event.repeat) toggleFullscreen();
             return;
         }
+        if (!programFocused()) {
+            if (plain && event.key === 'Escape') {
+                event.preventDefault();
+                focusProgram();
+            }
+            return;
+        }
+        if (plain && event.key === 'Tab') return;
         if (!ready) return;
-        if (inGraphics && !event.ctrlKey && !event.altKey && !event.metaKey && (event.key === 'f' || event.key === 'F')) {
+        if (inGraphics && plain && (event.key === 'f' || event.key === 'F')) {
             if (!event.repeat) toggleFullscreen();
         }
         const written = new TextEncoder().encodeInto(event.key, HEAPU8.subarray(keyText, keyText + 31)).written;
@@ -119,10 +152,9 @@ var kivoPage = (function () {
     // once nothing has been typed or shown for a while; a key, a touch, a
     // change on the screen or coming back to the page sets it going again.
     const blinkMs = 535;
-    const blinkRestMs = () => (window.kivoTestSetup && window.kivoTestSetup.blinkRestMs) || 10000;
     let blinkTimer = 0, blinkOn = true, blinking = false, stirred = 0;
     function blinkStep() {
-        if (blinkOn && performance.now() - stirred >= blinkRestMs()) {
+        if (blinkOn && performance.now() - stirred >= api.blinkRestMs) {
             clearInterval(blinkTimer);  // at rest, lit
             blinkTimer = 0;
             return;
@@ -199,7 +231,7 @@ var kivoPage = (function () {
             if ('progress' in answer) {
                 progress.value = answer.progress;
             } else if (answer.gif) {
-                test.gif = answer.gif;
+                seen.gif = answer.gif;
                 const link = document.createElement('a');
                 link.href = URL.createObjectURL(new Blob([answer.gif], {type: 'image/gif'}));
                 link.download = name;
@@ -253,14 +285,10 @@ var kivoPage = (function () {
     let keyText = 0;
     Module['onRuntimeInitialized'] = function () {
         keyText = _kivo_key_text();
-        // a test may ask for keys at given frames and a held picture before the program starts
-        const setup = window.kivoTestSetup;
-        if (setup) {
-            for (const key of setup.keys || []) _kivo_test_key_at(key[0], key[1]);
-            if (setup.holdAt) _kivo_test_hold_at(setup.holdAt);
-        }
-        ready = test.ready = true;
-        test.failed = false;
+        if (api.beforeStart) api.beforeStart();
+        ready = seen.ready = true;
+        seen.failed = false;
+        if (document.hidden) _kivo_hidden(1);
         $('cursor').style.display = '';
         blink(!inGraphics);
     };
@@ -281,11 +309,11 @@ var kivoPage = (function () {
         showFailure('KIVO stopped: ' + String(what) + '.\nReload the page to start it again.');
     }
     function showFailure(text) {
-        ready = test.ready = false;
-        test.failed = true;
+        ready = seen.ready = false;
+        seen.failed = true;
         const show = () => {
             document.body.classList.remove('graphics');
-            test.screen = text;
+            seen.screen = text;
             $('console').textContent = text;
             $('cursor').style.display = 'none';
             blink(false);
@@ -296,6 +324,24 @@ var kivoPage = (function () {
     Module['onAbort'] = aborted;
     // a page opened as a file may fetch nothing, and its refused fetch ends in no abort
     if (location.protocol === 'file:') cannotStart();
+
+    // A hidden tab holds the animation where it stands and sounds nothing;
+    // shown again, it goes on from that picture, frame and key. The cursor
+    // does not blink meanwhile.
+    function visibility() {
+        const hidden = document.hidden;
+        if (ready) _kivo_hidden(hidden ? 1 : 0);
+        if (hidden) {
+            quiet();
+            clearInterval(blinkTimer);
+            blinkTimer = 0;
+        } else {
+            sound();
+            stirBlink();
+        }
+        wake();
+    }
+    document.addEventListener('visibilitychange', visibility);
 
     window.addEventListener('keydown', keyDown, true);
     window.addEventListener('pointerdown', stirBlink, true);
@@ -325,13 +371,13 @@ var kivoPage = (function () {
         });
         // the button gives the focus back at once: keys stay the program's
         $('fullscreen').addEventListener('click', event => {
-            event.currentTarget.blur();
+            afterClick(event);
             startAudio();
             toggleFullscreen();
         });
         for (const button of $('touch').querySelectorAll('button')) {
-            button.addEventListener('click', () => {
-                button.blur();
+            button.addEventListener('click', event => {
+                afterClick(event);
                 if (button.dataset.key === 'full') {
                     startAudio();
                     toggleFullscreen();
@@ -340,15 +386,30 @@ var kivoPage = (function () {
                 }
             });
         }
-        $('copylink').addEventListener('click', event => { event.currentTarget.blur(); copyLink(); });
-        $('savegif').addEventListener('click', event => { event.currentTarget.blur(); saveGif(); });
-        // a named pattern starts as a link with only its pattern would
-        $('presets').addEventListener('change', event => {
-            const pattern = event.currentTarget.value;
-            const chosen = event.currentTarget.selectedOptions[0];
+        $('copylink').addEventListener('click', event => { afterClick(event); copyLink(); });
+        $('savegif').addEventListener('click', event => { afterClick(event); saveGif(); });
+        // a named pattern starts as a link with only its pattern would: the
+        // one picked from the list, or, by the keyboard, the one the arrows
+        // came to when Enter is pressed
+        const presets = $('presets');
+        let arrowed = false;
+        const startPreset = () => {
+            // (one of the jugglers' notation with its notation)
+            const chosen = presets.selectedOptions[0];
             const notation = chosen && chosen.dataset.notation ? '&notation=' + chosen.dataset.notation : '';
-            if (pattern) location.assign(location.pathname + '?pattern=' + encodeURIComponent(pattern) + notation);
+            if (presets.value) location.assign(location.pathname + '?pattern=' + encodeURIComponent(presets.value) + notation);
+        };
+        presets.addEventListener('keydown', event => {
+            if (event.key === 'Enter') startPreset();
+            else if (event.key !== 'Tab' && event.key !== 'Escape') arrowed = true;
         });
+        presets.addEventListener('change', () => {
+            if (!arrowed) startPreset();
+            arrowed = false;
+        });
+        presets.addEventListener('blur', () => { arrowed = false; });
+        // the program has the keys from the start
+        $('screen').focus({preventScroll: true});
         setUpTyping();
     }
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
@@ -358,10 +419,17 @@ var kivoPage = (function () {
         window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
     }
 
-    return {
+    const api = {
+        seen,
+        // the cursor's rest after the last key or change, in ms
+        blinkRestMs: 10000,
+        // called once the program is loaded, before it starts
+        beforeStart: null,
+        wake,
+        held(on) { seen.held = on; },
         showConsole(text, row, column) {
-            test.screen = text;
-            test.cursor = [row, column];
+            seen.screen = text;
+            seen.cursor = [row, column];
             $('console').textContent = text;
             stirBlink();
             const cursor = $('cursor');
@@ -376,18 +444,18 @@ var kivoPage = (function () {
                 if (y < box.scrollTop || y + 20 > box.scrollTop + box.clientHeight)
                     box.scrollTop = Math.max(0, y - box.clientHeight / 2);
             }
-            if (!test.promptTime && text.indexOf('KIVO-Siteswap :') >= 0) test.promptTime = performance.now();
+            if (!seen.promptTime && text.indexOf('KIVO-Siteswap :') >= 0) seen.promptTime = performance.now();
         },
         graphics(on) {
-            inGraphics = test.graphics = on;
+            inGraphics = seen.graphics = on;
             document.body.classList.toggle('graphics', on);
             blink(!on);
             if (on) {
-                test.presented = 0;
-                test.frame = 0;
-                test.presentTimes = [];
+                seen.presented = 0;
+                seen.frame = 0;
+                seen.presentTimes = [];
                 shownKeys = [];
-                if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+                sound();
             } else {
                 if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
                 quiet();
@@ -396,16 +464,16 @@ var kivoPage = (function () {
         present(rgba, frame) {
             image.data.set(HEAPU8.subarray(rgba, rgba + WIDTH * HEIGHT * 4));
             context.putImageData(image, 0, 0);
-            test.presented++;
-            test.frame = frame;
-            test.presentTimes.push(performance.now());
-            if (test.presentTimes.length > 2000) test.presentTimes.splice(0, 1000);
+            seen.presented++;
+            seen.frame = frame;
+            seen.presentTimes.push(performance.now());
+            if (seen.presentTimes.length > 2000) seen.presentTimes.splice(0, 1000);
         },
         paused(on) {
-            test.paused = on;
+            seen.paused = on;
             document.body.classList.toggle('paused', on);
             if (on) quiet();
-            else if (audio && audio.state === 'suspended') audio.resume().catch(() => {});
+            else sound();
         },
         showing(pattern, balls, left) {
             showAddress(pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '');
@@ -417,10 +485,10 @@ var kivoPage = (function () {
             return audio && audio.state === 'running' ? audio.sampleRate : 0;
         },
         tone(samples, count, frame, hz) {
-            test.tones.push([frame, hz]);
-            if (test.tones.length > 20000) test.tones.splice(0, 10000);
+            seen.tones.push([frame, hz]);
+            if (seen.tones.length > 20000) seen.tones.splice(0, 10000);
             if (!audio || count <= 0) return;
-            if (audio.state === 'suspended') audio.resume().catch(() => {});
+            sound();
             const buffer = audio.createBuffer(1, count, audio.sampleRate);
             const wave = HEAPF32.subarray(samples >> 2, (samples >> 2) + count);
             buffer.copyToChannel(wave, 0);
@@ -433,8 +501,8 @@ var kivoPage = (function () {
             nextToneTime = at + count / audio.sampleRate;
             let peak = 0;
             for (let i = 0; i < count; i++) peak = Math.max(peak, Math.abs(wave[i]));
-            test.played.push([count, peak, at, nextToneTime]);
-            if (test.played.length > 200) test.played.shift();
+            seen.played.push([count, peak, at, nextToneTime]);
+            if (seen.played.length > 200) seen.played.shift();
         },
         wait(ms) {
             return new Promise(resolve => {
@@ -487,4 +555,5 @@ var kivoPage = (function () {
             return n;
         },
     };
+    return api;
 })();

@@ -61,7 +61,12 @@ EMSCRIPTEN_KEEPALIVE int kivo_key(int length, int mods, int repeat) {
     return Host().KeyPressed(std::string_view(keyText, static_cast<std::size_t>(length)), modifiers, repeat != 0) ? 1 : 0;
 }
 
-// Test hooks.
+// The page's tab hidden (1) or shown again (0).
+EMSCRIPTEN_KEEPALIVE void kivo_hidden(int hidden) { Host().SetHidden(hidden != 0); }
+
+#ifdef KIVO_PAGE_TEST_HOOKS
+// The browser tests' copy of the page only: keys at given frames of the
+// animation and a held picture, as kivo-export's --keys asks for them.
 EMSCRIPTEN_KEEPALIVE void kivo_test_key_at(int frame, int code) {
     if (frame > 0 && code >= 0 && code < 256)
         Host().KeyAtFrame(static_cast<std::uint32_t>(frame), static_cast<std::uint8_t>(code));
@@ -70,6 +75,7 @@ EMSCRIPTEN_KEEPALIVE void kivo_test_hold_at(int frame) {
     if (frame > 0) Host().HoldAtFrame(static_cast<std::uint32_t>(frame));
 }
 EMSCRIPTEN_KEEPALIVE void kivo_test_release() { Host().Release(); }
+#endif
 
 }  // extern "C"
 

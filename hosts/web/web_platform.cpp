@@ -20,7 +20,7 @@ EM_JS(void, kivo_page_console, (const char* text, int length, int row, int colum
 EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
 EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
 EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
-EM_JS(void, kivo_page_held, (int on), { kivoTest.held = on !== 0; });
+EM_JS(void, kivo_page_held, (int on), { kivoPage.held(on !== 0); });
 // each key code the animation is given, with the frame whose key poll takes it
 EM_JS(void, kivo_page_key_used, (int frame, int code), { kivoPage.keyUsed(frame, code); });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
@@ -277,14 +277,14 @@ void WebPlatform::WaitRetrace() {
         kivo_page_sleep(left);
     }
     pause_.Take(keys_, inGraphics_);
-    if (pause_.Paused() || testHold_) HoldWhilePaused();
+    if (pause_.Paused() || testHold_ || hidden_) HoldWhilePaused();
 }
 
 void WebPlatform::HoldWhilePaused() {
     const double heldFrom = emscripten_get_now();
     kivo_page_held(testHold_ ? 1 : 0);
     kivo_page_paused(pause_.Paused() ? 1 : 0);
-    while (pause_.Paused() || testHold_) {
+    while (pause_.Paused() || testHold_ || hidden_) {
         kivo_page_wait(-1);
         pause_.Take(keys_, inGraphics_);
         kivo_page_paused(pause_.Paused() ? 1 : 0);

@@ -35,6 +35,9 @@ public:
     // A key pressed on the page (KeyboardEvent.key and its modifiers). True
     // when the page is to keep the browser from acting on it.
     bool KeyPressed(std::string_view key, PageKeyModifiers mods, bool repeat);
+    // The page's tab hidden (true) or shown again: a hidden tab holds the
+    // animation, as the pause key does, until it is shown.
+    void SetHidden(bool hidden) { hidden_ = hidden; }
     // A pattern that was entered for the user (a start link's), added to the
     // history as a typed one is.
     void RememberPattern(const Cp437Text& line);
@@ -100,6 +103,7 @@ private:
     RetraceSchedule retrace_;
     PauseState pause_;       // the pause key holds the animation
     bool testHold_ = false;  // a test holds the picture it asked for
+    bool hidden_ = false;    // the page's tab is hidden
 
     // frames of the running animation, counted by its key polls (one a frame)
     std::uint32_t frame_ = 0;

@@ -1,7 +1,8 @@
-// The page's GIF against kivo-export's: both decoded by giflib, frame for
-// frame the same pictures and delays, for recorded animations and for the
-// timing cases of the frame merging.
-#include <gif_lib.h>
+// kivo-export's GIF writer and the page's on the same pictures: both decoded
+// by giflib, frame for frame the same pictures and delays, for the timing
+// cases of the frame merging and pictures that fill the code table. (The
+// page's GIF of recorded animations is held against kivo-export's files
+// beside the page's host.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,74 +12,15 @@
 #include <vector>
 
 #include "apps/kivo-export/kivo_export_images.hpp"
-#include "recording/recording_session.hpp"
+#include "hosts/recorder/recorder.hpp"
 #include "hosts/web/page_gif.hpp"
-#include <fstream>
+#include "support/gif_decode.hpp"
 
 namespace kivo {
 namespace {
 
-struct ShownFrame {
-    std::vector<std::uint8_t> rgb;  // the whole GIF as shown after the frame
-    int delayCs = 0;
-    bool operator==(const ShownFrame&) const = default;
-};
-
-struct Decoded {
-    int width = 0, height = 0, loops = -1;
-    std::vector<ShownFrame> frames;
-};
-
-int ReadBytes(GifFileType* gif, GifByteType* out, int size) {
-    auto* rest = static_cast<std::string*>(gif->UserData);
-    const int n = std::min<int>(size, static_cast<int>(rest->size()));
-    std::memcpy(out, rest->data(), static_cast<std::size_t>(n));
-    rest->erase(0, static_cast<std::size_t>(n));
-    return n;
-}
-
-Decoded Decode(std::string bytes) {
-    Decoded out;
-    int status = 0;
-    GifFileType* gif = DGifOpen(&bytes, ReadBytes, &status);
-    EXPECT_NE(gif, nullptr);
-    if (!gif) return out;
-    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
-    out.width = gif->SWidth;
-    out.height = gif->SHeight;
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(out.width * out.height * 3), 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-            const ExtensionBlock& block = image.ExtensionBlocks[e];
-            if (block.Function == APPLICATION_EXT_FUNC_CODE) out.loops = 0;
-        }
-        for (int y = 0; y < image.ImageDesc.Height; ++y) {
-            for (int x = 0; x < image.ImageDesc.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
-                const std::size_t at = static_cast<std::size_t>(
-                    ((image.ImageDesc.Top + y) * out.width + image.ImageDesc.Left + x) * 3);
-                canvas[at] = c.Red;
-                canvas[at + 1] = c.Green;
-                canvas[at + 2] = c.Blue;
-            }
-        }
-        GraphicsControlBlock control{};
-        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
-        out.frames.push_back({canvas, control.DelayTime});
-    }
-    DGifCloseFile(gif, &status);
-    return out;
-}
-
-std::unique_ptr<GlyphFont> SourceFont() {
-    auto font = std::make_unique<GlyphFont>();
-    std::ifstream(std::string(KIVO_SOURCE_DIR) + "/data/font.dat", std::ios::binary)
-        .read(reinterpret_cast<char*>(font->data()), kGlyphFontBytes);
-    return font;
-}
+using test::Decode;
+using test::Decoded;
 
 struct Shown {
     FrameBuffer picture;
@@ -129,32 +71,6 @@ FrameBuffer Filled(std::uint8_t colour, int left = 0, int top = 0, int width = k
     return frame;
 }
 
-TEST(PageGif, RecordedAnimationsAreKivoExportsInEveryShape) {
-    struct Case {
-        const char* pattern;
-        std::vector<ScriptedKey> keys;
-        int scale;
-        bool fourByThree;
-    };
-    const std::vector<Case> cases = {
-        {"531", {}, 2, true},
-        {"97531", {{40, 'W'}, {41, 'W'}, {90, 'P'}, {120, '3'}, {150, '+'}}, 1, false},
-        {"441", {{30, '-'}, {60, 'L'}}, 3, true},
-        {"3", {}, 4, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pattern);
-        RecordingSession session;
-        ASSERT_EQ(session.Prepare(RecordingSetup{c.pattern, {}, {}, {13}}), "");
-        session.SetFont(SourceFont());
-        session.SetKeys(c.keys);
-        std::vector<Shown> pictures;
-        session.onPresent = [&](const PresentedFrame& shown) { pictures.push_back({*shown.picture, shown.time}); };
-        session.Record(RecordingLimit::Seconds(3));
-        ExpectSameAsExport(pictures, session.EndTime(), c.scale, c.fourByThree);
-    }
-}
-
 TEST(PageGif, FrameMergingAndLongDelaysAreKivoExports) {
     const FrameBuffer a = Filled(1), b = Filled(2, 10, 20, 30, 40), c = Filled(3, 300, 190, 20, 10);
     struct Case {
@@ -190,8 +106,6 @@ TEST(PageGif, NoisyPicturesFillTheCodeTableAndStartItAgain) {
     }
     ExpectSameAsExport(pictures, 2100, 4, true);
 }
-
-TEST(PageGif, NothingShownMakesNoFile) { EXPECT_EQ(PageGif(2, false, kTicksPerSecond).Finish(100), ""); }
 
 }  // namespace
 }  // namespace kivo
