@@ -21,15 +21,17 @@ inline constexpr int kTickerRows = 20;
 
 // The characters of the pattern that the ticker shows, 1-based: first..last,
 // the one at lowered drawn 4 pixels lower, and with it the loweredCount - 1
-// after it (a pair or a multiplex written with several characters) and the
-// one at mirror (the * of a pattern of pairs while its mirrored half plays;
-// 0 for none). Empty (last 0) when there is none.
+// after it (a pair or a multiplex written with several characters), and the
+// alsoCount from also (the * of a pattern of pairs while its mirrored half
+// plays, or the second juggler's throws of a beat; 0 for none). Empty (last
+// 0) when there is none.
 struct TickerWindow {
     std::size_t first = 1;
     std::size_t last = 0;
     std::size_t lowered = 0;
     std::size_t loweredCount = 1;
-    std::size_t mirror = 0;
+    std::size_t also = 0;
+    std::size_t alsoCount = 1;
 };
 
 // Characters stand 16 pixels apart from column x; the whole text at row y.

@@ -68,13 +68,17 @@ enum class Question {
 // leaves ExitProgram, and undoes what it must on the way out.
 // Which characters of the pattern strip's visible text are marked (lowered
 // in the picture, in reverse video where the strip is text): `count` from
-// `first` (-1 for none) and, for the mirrored half of a pattern of pairs, the
-// "*" at `mirror` (-1 for none).
+// `first` (-1 for none) and `alsoCount` from `also` (-1 for none): the "*"
+// of a pattern of pairs while its mirrored half plays, or the second
+// juggler's throws of a beat.
 struct TickerMarks {
     int first = -1;
     int count = 1;
-    int mirror = -1;
-    constexpr bool Marked(int k) const { return (first >= 0 && k >= first && k - first < count) || k == mirror; }
+    int also = -1;
+    int alsoCount = 1;
+    constexpr bool Marked(int k) const {
+        return (first >= 0 && k >= first && k - first < count) || (also >= 0 && k >= also && k - also < alsoCount);
+    }
 };
 
 class Platform {

@@ -42,8 +42,10 @@ void ShowTicker(Program& program, const TickerWindow& window) {
             marks.first = static_cast<int>(window.lowered - window.first);
             marks.count = static_cast<int>(std::min(window.loweredCount, window.last - window.lowered + 1));
         }
-        if (window.mirror >= window.first && window.mirror <= window.last)
-            marks.mirror = static_cast<int>(window.mirror - window.first);
+        if (window.also >= window.first && window.also <= window.last) {
+            marks.also = static_cast<int>(window.also - window.first);
+            marks.alsoCount = static_cast<int>(std::min(window.alsoCount, window.last - window.also + 1));
+        }
     }
     program.platform.ShowTicker(visible, marks, sim.reverse == 1);
 }

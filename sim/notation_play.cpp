@@ -194,7 +194,8 @@ TickerWindow NotationTickerWindow(const Program& program) {
     const Beat& played = play.pattern.beats[static_cast<std::size_t>(((play.beat - 1) % cycle + cycle) % cycle)];
     if (static_cast<std::size_t>(played.textPos) != window.lowered) return window;
     window.loweredCount = static_cast<std::size_t>(std::max(played.textLength, 1));
-    window.mirror = static_cast<std::size_t>(std::max(played.mirrorPos, 0));
+    window.also = static_cast<std::size_t>(std::max(played.alsoPos, 0));
+    window.alsoCount = static_cast<std::size_t>(std::max(played.alsoLength, 1));
     return window;
 }
 

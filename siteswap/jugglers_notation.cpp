@@ -228,8 +228,10 @@ private:
         if (!weight) return (inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing here") + At(at_ + 1);
         ++at_;
         Written written{*weight, false, false};
-        // an x and, between jugglers, a p, in either order
+        // an x and, between jugglers, a p, in either order; the blanks after
+        // the throw are not its text
         for (int mark = 0; mark < 2; ++mark) {
+            const std::size_t before = at_;
             SkipBlanks();
             if (!AtEnd() && IsCrossing(text_[at_]) && !written.crossing) {
                 if (!inPair) return "x marks a crossing throw in a pair (a,b); it is no throw" + At(at_ + 1);
@@ -238,6 +240,9 @@ private:
             } else if (passing_ && !AtEnd() && IsPass(text_[at_]) && !written.pass) {
                 written.pass = true;
                 ++at_;
+            } else {
+                at_ = before;
+                break;
             }
         }
         into.push_back(written);
@@ -273,11 +278,14 @@ std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right
 
 std::string Balls(int count) { return std::to_string(count) + (count == 1 ? " ball" : " balls"); }
 
-// A beat as written: each juggler's item, and the text the ticker marks for it.
+// A beat as written: each juggler's item, and the text the ticker marks for
+// it (and more of it where the jugglers' items of a beat stand apart).
 struct Place {
     std::vector<const Item*> jugglers;
     int textPos = 1;
     int textLength = 1;
+    int alsoPos = 0;
+    int alsoLength = 1;
 };
 
 // The beats of one cycle, each hand throwing again as at the start: one hand
@@ -306,6 +314,8 @@ JugglingPattern PatternOf(const std::vector<Place>& order, bool pairs, bool star
         Beat beat;
         beat.textPos = place.textPos;
         beat.textLength = place.textLength;
+        beat.alsoPos = place.alsoPos;
+        beat.alsoLength = place.alsoLength;
         return beat;
     };
     if (!pairs) {
@@ -329,7 +339,7 @@ JugglingPattern PatternOf(const std::vector<Place>& order, bool pairs, bool star
         for (std::size_t k = 0; k < order.size(); ++k) {
             const Place& place = order[k];
             Beat both = marked(place);
-            both.mirrorPos = lap == 1 ? starPosition : 0;
+            if (lap == 1) both.alsoPos = starPosition;
             for (int j = 0; j < jugglers; ++j) {
                 // the second lap of a * throws each side with the other hand
                 const Item& item = *place.jugglers[static_cast<std::size_t>(j)];
@@ -337,7 +347,8 @@ JugglingPattern PatternOf(const std::vector<Place>& order, bool pairs, bool star
                 add(both, j, 1 - lap, item.hands[1], 2 * k);
             }
             Beat between = marked(place);
-            between.mirrorPos = both.mirrorPos;
+            between.alsoPos = both.alsoPos;
+            between.alsoLength = both.alsoLength;
             pattern.beats.push_back(std::move(both));
             pattern.beats.push_back(std::move(between));
         }
@@ -352,13 +363,23 @@ std::vector<Place> PlacesOf(const std::vector<Item>& items) {
     return order;
 }
 
-// The groups' beats, each marked with its whole group.
+// The groups' beats: a group of one beat marked whole, brackets and all; of
+// several, each beat by the two jugglers' items of it.
 std::vector<Place> PlacesOf(const std::vector<Group>& groups) {
     std::vector<Place> order;
     for (const Group& group : groups) {
-        for (std::size_t i = 0; i < group.jugglers.front().size(); ++i) {
-            Place place{{}, group.textPos, group.textLength};
+        const std::size_t beats = group.jugglers.front().size();
+        for (std::size_t i = 0; i < beats; ++i) {
+            Place place{{}, group.textPos, group.textLength, 0, 1};
             for (const std::vector<Item>& part : group.jugglers) place.jugglers.push_back(&part[i]);
+            if (beats > 1) {
+                place.textPos = place.jugglers.front()->textPos;
+                place.textLength = place.jugglers.front()->textLength;
+                if (place.jugglers.size() > 1) {
+                    place.alsoPos = place.jugglers[1]->textPos;
+                    place.alsoLength = place.jugglers[1]->textLength;
+                }
+            }
             order.push_back(std::move(place));
         }
     }

@@ -29,14 +29,16 @@ struct Throw {
 
 // One beat: the balls thrown at it (none, one, a multiplex of several, or both
 // hands of a pair), and the characters of the pattern's text it was written
-// with (1-based, `textLength` of them from `textPos`, and where a * plays it
-// again with the hands swapped, that * at `mirrorPos`; 0 for none), for the
-// ticker to mark.
+// with (1-based, `textLength` of them from `textPos`), for the ticker to
+// mark; and `alsoLength` more from `alsoPos` (0 for none): the * where it
+// plays the pairs again with the hands swapped, or the second juggler's
+// throws where a bracket holds several beats.
 struct Beat {
     std::vector<Throw> throws;
     int textPos = 1;
     int textLength = 1;
-    int mirrorPos = 0;
+    int alsoPos = 0;
+    int alsoLength = 1;
     bool operator==(const Beat&) const = default;
 };
 

@@ -98,8 +98,8 @@ std::string LoweredIn(const FrameBuffer& frame, std::size_t characters) {
     return lowered;
 }
 
-// The strip marks the whole pair or multiplex being played, and with a * the
-// half played mirrored by the * as well.
+// The strip marks the whole pair or multiplex being played, with a * the
+// half played mirrored by the * as well, and the beat of both jugglers.
 TEST(NotationPlay, TheTickerMarksTheWholePairAndTheMirroredHalf) {
     const struct {
         std::string written;
@@ -109,6 +109,9 @@ TEST(NotationPlay, TheTickerMarksTheWholePairAndTheMirroredHalf) {
         {"(4,2x)(2x,4)", {"vvvvvv------", "------vvvvvv"}},
         {"[43]14", {"vvvv--", "----v-", "-----v"}},
         {"531", {"v--", "-v-", "--v"}},
+        // two jugglers: a bracket of one beat whole, of several the two jugglers' throws of the beat
+        {"<3p|3p><3|3>", {"vvvvvvv-----", "-------vvvvv"}},
+        {"<3p 3|3p 3>", {"-vv---vv---", "----v----v-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
