@@ -427,6 +427,21 @@ void CellRenderer::PutPictureCell(std::string& out, int r, int c) {
     }
 }
 
+// `count` black blanks from column `column` of row `row` (none past the last column).
+void CellRenderer::PutMargin(std::string& out, int column, int row, int count) {
+    count = std::min(count, termColumns_ - column);
+    if (count <= 0) return;
+    MoveTo(out, column, row);
+    SetColours(out, terminalColour_[0], terminalColour_[0], true);
+    out.append(static_cast<std::size_t>(count), ' ');
+    // at the last column the cursor stays put (or wraps): no longer known
+    if (column + count >= termColumns_) {
+        cursorColumn_ = cursorRow_ = -1;
+    } else {
+        cursorColumn_ += count;
+    }
+}
+
 void CellRenderer::MoveTo(std::string& out, int column, int row) {
     if (row == cursorRow_ && column == cursorColumn_) return;
     if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
@@ -546,11 +561,18 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
     const bool full = !valid_ || termColumns != termColumns_ || termRows != termRows_;
     if (full) {
         Layout(termColumns, termRows);
-        // the clear takes the default colours, so the margins stay the terminal's own
-        out += "\x1b[0m\x1b[2J";
-        fg_ = bg_ = kUnknown;
+        // the screen around the picture is black, as the picture's own screen
+        // is: a terminal that clears in the colours set (most do) clears it
+        // black at once, and the margins are written black for one that does not
+        out += "\x1b[0m";
+        fg_ = bg_ = kDefault;
         reverseVideo_ = false;
+        SetColours(out, terminalColour_[0], terminalColour_[0], true);
+        out += "\x1b[2J";
         cursorColumn_ = cursorRow_ = -1;
+        // the rows above and below the picture here, those beside it with its rows
+        for (int row = 0; row < termRows_; ++row)
+            if (row < picture_.top || row >= picture_.top + picture_.rows) PutMargin(out, 0, row, termColumns_);
         valid_ = true;
     }
     stripAsText_ = tickerKnown_ && StripUnreadable(picture_);
@@ -630,23 +652,17 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         for (std::size_t c = 0; c + 1 < columns; ++c) {
             if (rowWrite_[c] && rowKeys_[c] < kTextCell && HasInk(rowCells_[c])) rowWrite_[c + 1] = 1;
         }
+        if (full) PutMargin(out, 0, picture_.top + r, picture_.left);
         for (std::size_t c = 0; c < columns; ++c) {
             if (rowWrite_[c]) PutPictureCell(out, r, static_cast<int>(c));
         }
-        // a block character in the last column reaches into the margin: the
-        // margin's blank is painted again after it, in the terminal's colours
+        // the margin beside the row, black; later a block character in the
+        // last column reaches into it: its first blank is painted again after it
         const int margin = picture_.left + picture_.columns;
-        if (rowWrite_[columns - 1] && rowKeys_[columns - 1] < kTextCell && HasInk(rowCells_[columns - 1]) &&
-            margin < termColumns_) {
-            MoveTo(out, margin, picture_.top + r);
-            out += "\x1b[0m ";
-            fg_ = bg_ = kDefault;
-            reverseVideo_ = false;
-            if (margin + 1 >= termColumns_) {
-                cursorColumn_ = cursorRow_ = -1;
-            } else {
-                ++cursorColumn_;
-            }
+        if (full) {
+            PutMargin(out, margin, picture_.top + r, termColumns_ - margin);
+        } else if (rowWrite_[columns - 1] && rowKeys_[columns - 1] < kTextCell && HasInk(rowCells_[columns - 1])) {
+            PutMargin(out, margin, picture_.top + r, 1);
         }
     }
     // the last picture takes the rows that changed (or may have)

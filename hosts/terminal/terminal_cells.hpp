@@ -151,6 +151,7 @@ private:
     // The text cells of the picture's rows (0 where the picture shows).
     void LayOutText();
     void PutText(std::string& out, std::uint32_t key);
+    void PutMargin(std::string& out, int column, int row, int count);
     void MoveTo(std::string& out, int column, int row);
     void SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg);
 

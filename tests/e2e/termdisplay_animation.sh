@@ -327,7 +327,8 @@ for ((i = 0; i < 100; i++)); do screen | head -1 | grep -q '^        97531 *$' &
 if screen | head -1 | grep -q '^        97531 *$'; then pass "80 x 24: the pattern reads as text on the top row"; else
     fail "80 x 24: the top row reads '$(screen | head -1)'"; fi
 # exactly one character, the throw in progress, in reverse video; it moves on
-highlighted() { tm capture-pane -t kivo -e -p | head -1 | perl -ne 'print "$1\n" if /\e\[[0-9;]*7m(.)/'; }
+# (reverse video may be followed by other attributes before the character)
+highlighted() { tm capture-pane -t kivo -e -p | head -1 | perl -ne 'print "$1\n" if /\e\[(?:[0-9;]*;)?7m(?:\e\[[0-9;]*m)*([^\e])/'; }
 seen=""
 for ((i = 0; i < 40; i++)); do seen+=$(highlighted); sleep 0.05; done
 if [ "$(printf '%s' "$seen" | fold -w1 | sort -u | tr -d '\n')" = 13579 ]; then

@@ -7,7 +7,9 @@
 # of juggling F12 pauses it, and a screenshot is held against the cells that
 # were sent (lib/screen_cells.py): every cell sent as black has at most 2 %
 # of its pixels off black (no stroke left by an earlier picture, no glyph
-# reaching over, no missing-glyph box), every lit cell shows its colours
+# reaching over, no missing-glyph box), the margins around the picture are
+# sent and shown black like the picture's screen (none left in the
+# terminal's own background), every lit cell shows its colours
 # where they were sent (the balls' cells among them), and the centre line is
 # white in every pixel row of its cells. Then F12, L, F12 again: the line
 # gone, its cells black. KEEP=1 keeps the work folder; KIVO_SHOTS_DIR gets
@@ -168,7 +170,7 @@ for label in xterm-dejavu xterm-fixed urxvt st kitty; do
         sleep 0.5
         if look "$name" "$name" "$columns" "$rows" "$x" "$y" "$w" "$h" \
             && [ "$(counted balls 1 "$name")" -gt 0 ] && [ "$(counted line 2 "$name")" -gt 0 ]; then
-            pass "$name: black cells clean, lit cells and balls as sent, the centre line whole ($(tail -1 "$work/$name.txt"))"
+            pass "$name: black cells and margins clean, lit cells and balls as sent, the centre line whole ($(tail -1 "$work/$name.txt"))"
         else
             fail "$name: the screenshot differs from the cells sent"
             head -20 "$work/$name.txt"

@@ -19,9 +19,12 @@ Each picture cell is checked against what was sent:
   balls  the lit cells that hold a colour other than white (the balls and
          their icons): counted apart, checked as lit cells;
   line   the centre line's cells: every pixel row of each holds the line's
-         white, so that the line is not dashed.
+         white, so that the line is not dashed;
+  margin a cell never written since the screen was cleared: left in the
+         terminal's own background (white in some), where the screen around
+         the picture is to be black; every such cell fails.
 Prints a line for each cell that fails, then one line of counts:
-  cell WxH black N F lit N F balls N F line COLUMN N F
+  cell WxH black N F lit N F balls N F line COLUMN N F margin N
 (N cells of the kind, F of them failed; COLUMN is - where no centre line
 was sent); exits 1 where a cell fails. --marks writes the screenshot with the
 failing cells framed, for a look.
@@ -91,6 +94,8 @@ class Screen:
 
     def clear(self):
         self.cells = [[(0x20, None, None)] * self.columns for _ in range(self.rows)]
+        # the cells written since the screen was last cleared
+        self.written = [[False] * self.columns for _ in range(self.rows)]
         self.fg = self.bg = None
         self.reverse = False
         self.x = self.y = 0
@@ -131,6 +136,7 @@ class Screen:
         if 0 <= self.y < self.rows and 0 <= self.x < self.columns:
             fg, bg = (self.bg, self.fg) if self.reverse else (self.fg, self.bg)
             self.cells[self.y][self.x] = (code, fg, bg)
+            self.written[self.y][self.x] = True
         # no automatic margins while the picture is shown: the last column stays
         self.x = min(self.x + 1, self.columns - 1)
 
@@ -160,6 +166,7 @@ class Screen:
                     self.x = min(self.x + (int(params) if params else 1), self.columns - 1)
                 elif final == 'J' and params == '2':
                     self.cells = [[(0x20, None, None)] * self.columns for _ in range(self.rows)]
+                    self.written = [[False] * self.columns for _ in range(self.rows)]
                 continue
             if ch == '\x1b':
                 i += 2
@@ -247,11 +254,16 @@ def main(argv):
                 strokes[c] = strokes.get(c, 0) + 1
     line_column = max(strokes, key=strokes.get) if strokes and max(strokes.values()) >= rows // 3 else None
 
-    failed = {'black': [], 'lit': [], 'balls': [], 'line': []}
-    counts = {'black': 0, 'lit': 0, 'balls': 0, 'line': 0}
+    failed = {'black': [], 'lit': [], 'balls': [], 'line': [], 'margin': []}
+    counts = {'black': 0, 'lit': 0, 'balls': 0, 'line': 0, 'margin': 0}
     for r in range(rows):
         for c in range(columns):
             code, fg, bg = screen.cells[r][c]
+            if not screen.written[r][c]:
+                # left in the terminal's own background: a margin not painted
+                counts['margin'] += 1
+                failed['margin'].append((c, r, 'never written: the terminal\'s own background'))
+                continue
             boxes = foreground_boxes(code)
             if boxes is None or bg is None or (boxes and fg is None):
                 continue  # text, or the terminal's own colours
@@ -298,13 +310,13 @@ def main(argv):
                 if gaps:
                     failed['line'].append((c, r, '%d of %d pixel rows without the line' % (gaps, cell_h)))
 
-    for kind in ('black', 'lit', 'balls', 'line'):
+    for kind in ('black', 'lit', 'balls', 'line', 'margin'):
         for c, r, why in failed[kind]:
             print('%s cell %d,%d: %s' % (kind, c, r, why))
-    print('cell %dx%d black %d %d lit %d %d balls %d %d line %s %d %d'
+    print('cell %dx%d black %d %d lit %d %d balls %d %d line %s %d %d margin %d'
           % (cell_w, cell_h, counts['black'], len(failed['black']), counts['lit'], len(failed['lit']) + len(failed['balls']),
              counts['balls'], len(failed['balls']), '-' if line_column is None else line_column,
-             counts['line'], len(failed['line'])))
+             counts['line'], len(failed['line']), counts['margin']))
     if marks:
         for kind in failed:
             for c, r, _ in failed[kind]:

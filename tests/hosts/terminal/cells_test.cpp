@@ -101,8 +101,8 @@ TEST(CellRenderer, KnownFrameAt80x24InTrueColour) {
     const KnownFrameSeen seen(CellShapes::HalfBlocks);
     const ScreenModel& model = seen.model;
     EXPECT_EQ(model.clears, 1);
-    // and the margin after the top line's last block character, painted again
-    EXPECT_EQ(model.written, 64 * 24 + 1);
+    // every cell once, the margins beside the picture black as its screen
+    EXPECT_EQ(model.written, 80 * 24);
 
     const std::string &black = seen.black, &white = seen.white, &blue = seen.blue, &red = seen.red;
     // 64 x 48 samples of 5 x 4.17 pixels; sample row j starts at pixel row 25j/6
@@ -116,7 +116,7 @@ TEST(CellRenderer, KnownFrameAt80x24InTrueColour) {
     for (int r = 0; r < 24; ++r) {
         for (int c = 0; c < 80; ++c) {
             const bool inside = c >= 8 && c < 72;
-            const ModelCell want = inside ? expected(c - 8, r) : ModelCell{};
+            const ModelCell want = inside ? expected(c - 8, r) : Half(black, black);
             ASSERT_EQ(model.At(c, r), want) << "cell " << c << "," << r << " (" << model.At(c, r).fg << " / "
                                             << model.At(c, r).bg << ")";
         }
@@ -128,7 +128,7 @@ TEST(CellRenderer, KnownFrameAt200x60In256Colours) {
     ScreenModel model(200, 60);
     model.Feed(renderer.Render(KnownFrame(), 200, 60));
     ExpectNoFaults(model);
-    EXPECT_EQ(model.written, 160 * 60 + 1);  // with the margin after the top line
+    EXPECT_EQ(model.written, 200 * 60);  // the picture and its black margins
 
     // the xterm palette's nearest: black 16, white 231, blue 19, red 124
     const std::string black = "5;16", white = "5;231", blue = "5;19", red = "5;124";
@@ -143,8 +143,40 @@ TEST(CellRenderer, KnownFrameAt200x60In256Colours) {
     for (int r = 0; r < 60; ++r) {
         for (int c = 0; c < 200; ++c) {
             const bool inside = c >= 20 && c < 180;
-            const ModelCell want = inside ? expected(c - 20, r) : ModelCell{};
+            const ModelCell want = inside ? expected(c - 20, r) : Half(black, black);
             ASSERT_EQ(model.At(c, r), want) << "cell " << c << "," << r;
+        }
+    }
+}
+
+// Around the picture the screen is black, as the picture's own screen is,
+// never the terminal's own background (white in some): above and below a
+// picture the width bounds, and beside one the height bounds, also after a
+// block character in the last column was written again.
+TEST(CellRenderer, TheMarginsAreBlack) {
+    const std::array<Rgb, 256> palette = TestPalette();
+    const std::string black = True(palette[0]);
+    for (const auto& [columns, rows] : {std::pair{80, 50}, std::pair{100, 30}, std::pair{7, 40}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        CellRenderer renderer(CellColours::TrueColour, palette);
+        ScreenModel model(columns, rows);
+        FrameBuffer frame = KnownFrame();
+        model.Feed(renderer.Render(frame, columns, rows));
+        const CellPicture picture = renderer.Picture();
+        // the right edge lit, and then dark again
+        for (const std::uint8_t colour : {kWhite, std::uint8_t{0}}) {
+            for (int y = 0; y < 200; ++y) Set(frame, 319, y, colour);
+            model.Feed(renderer.Render(frame, columns, rows));
+            ExpectNoFaults(model);
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    const bool inside = c >= picture.left && c < picture.left + picture.columns && r >= picture.top &&
+                                        r < picture.top + picture.rows;
+                    if (!inside) {
+                        ASSERT_EQ(model.At(c, r), Half(black, black)) << "cell " << c << "," << r;
+                    }
+                }
+            }
         }
     }
 }
@@ -217,7 +249,7 @@ TEST(CellRenderer, ResizeAndInvalidateRedrawEverything) {
     big.Feed(renderer.Render(frame, 200, 60));
     ExpectNoFaults(big);
     EXPECT_EQ(big.clears, 1);
-    EXPECT_EQ(big.written, 160 * 60 + 1);
+    EXPECT_EQ(big.written, 200 * 60);
     EXPECT_EQ(renderer.Picture(), (CellPicture{20, 0, 160, 60}));
 
     renderer.Invalidate();
@@ -225,7 +257,7 @@ TEST(CellRenderer, ResizeAndInvalidateRedrawEverything) {
     again.Feed(renderer.Render(frame, 200, 60));
     ExpectNoFaults(again);
     EXPECT_EQ(again.clears, 1);
-    EXPECT_EQ(again.written, 160 * 60 + 1);
+    EXPECT_EQ(again.written, 200 * 60);
 }
 
 TEST(CellRenderer, ColourAndCursorOnlyWhereTheyChange) {

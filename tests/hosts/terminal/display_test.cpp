@@ -69,9 +69,8 @@ TEST_F(DisplayOnSocket, EnterPresentLeave) {
     std::vector<std::string> writes = Writes();
     ASSERT_EQ(writes.size(), 1u) << "a frame is one write";
     EXPECT_EQ(Count(writes[0], "\x1b[2J"), 1u);
-    const CellPicture picture = FitPicture(80, 25);  // the console's size when it cannot tell
-    EXPECT_EQ(Count(writes[0], "\xE2\x96\x80") + Count(writes[0], " "),
-              static_cast<std::size_t>(picture.columns * picture.rows));
+    // the console's size when it cannot tell: the picture and its margins, every cell once
+    EXPECT_EQ(Count(writes[0], "\xE2\x96\x80") + Count(writes[0], " "), std::size_t{80 * 25});
 
     display_->Present(frame);
     EXPECT_TRUE(Writes().empty()) << "an unchanged frame writes nothing";
