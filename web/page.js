@@ -6,6 +6,18 @@
 
 var kivoPage = (function () {
     const WIDTH = 320, HEIGHT = 200;
+    // The notation chosen last, kept by the browser for the page: a link
+    // that names none opens in it (the address then holds it, for the program
+    // to read as a link's)
+    try {
+        const query = new URLSearchParams(location.search);
+        if (!query.has('notation') && localStorage.getItem('kivo-notation') === 'standard' && location.protocol !== 'file:') {
+            query.set('notation', 'standard');
+            history.replaceState(history.state, '', location.pathname + '?' + query + location.hash);
+        }
+    } catch (e) {
+        // no storage: the plain address opens in the program's own notation
+    }
     const font = fetch('font.dat').then(r => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
     const $ = id => document.getElementById(id);
     let ready = false;
@@ -29,6 +41,7 @@ var kivoPage = (function () {
         paused: false,
         failed: false,           // the program could not be loaded or started
         promptTime: 0,           // performance.now() when the help screen's prompt first showed
+        said: '',                // what the live region was last given to read out
         held: false,             // a held picture is on the canvas
         gif: null,               // the last GIF made, its bytes
         get keys() { return shownKeys; },  // [frame, code] of each key the animation was given
@@ -176,12 +189,37 @@ var kivoPage = (function () {
         if (blinking && !blinkTimer) blinkTimer = setInterval(blinkStep, blinkMs);
     }
 
+    // What a screen reader is to read out: the lines the program has just
+    // written (a question, a refusal, the warning, the farewell), not the
+    // echo of what is typed, and what the page itself says.
+    let saidRows = [];
+    function say(text) {
+        seen.said = text;
+        const region = $('said');
+        // the same words again are read again
+        region.textContent = '';
+        setTimeout(() => { region.textContent = text; }, 20);
+    }
+    function sayNewLines(text, cursorRow) {
+        const rows = text.split('\n').map(row => row.trimEnd());
+        const fresh = rows.filter((line, i) => {
+            const before = saidRows[i] || '';
+            if (line === before || line === '') return false;
+            // typing or editing at the cursor's row: what was there grows or shrinks
+            return !(i === cursorRow && before !== '' && (line.startsWith(before) || before.startsWith(line)));
+        });
+        saidRows = rows;
+        if (fresh.length) say(fresh.join('\n'));
+    }
+
     // The address shows the pattern while it animates (replaced in place, so
     // Back does not walk through every pattern), the plain page at the prompt.
     // The jugglers' notation, when chosen, stays in the address either way.
-    let shownQuery = '', shownKeys = [];
-    const notationQuery = new URLSearchParams(location.search).get('notation') === 'standard' ? 'notation=standard' : '';
+    let shownQuery = '', shownBase = '', shownKeys = [];
+    // the program says which notation it reads (the link's, the one kept, the switch's)
+    let notationQuery = '';
     function showAddress(query) {
+        shownBase = query;
         if (notationQuery) query = query ? `${query}&${notationQuery}` : `?${notationQuery}`;
         shownQuery = query;
         try {
@@ -315,6 +353,7 @@ var kivoPage = (function () {
             document.body.classList.remove('graphics');
             seen.screen = text;
             $('console').textContent = text;
+            say(text);
             $('cursor').style.display = 'none';
             blink(false);
         };
@@ -360,14 +399,27 @@ var kivoPage = (function () {
         const canvas = $('picture');
         context = canvas.getContext('2d', {alpha: false});
         image = context.createImageData(WIDTH, HEIGHT);
-        // the notation lives in the address: the switch loads the page again with it
+        // the switch starts the program again at once in the other notation,
+        // the line kept, and is kept for the next visit
         const notation = $('notation');
-        notation.checked = new URLSearchParams(location.search).get('notation') === 'standard';
         notation.addEventListener('change', () => {
-            const query = new URLSearchParams(location.search);
-            if (notation.checked) query.set('notation', 'standard');
-            else query.delete('notation');
-            location.search = query.toString();
+            if (!ready) {
+                notation.checked = !notation.checked;
+                return;
+            }
+            try {
+                localStorage.setItem('kivo-notation', notation.checked ? 'standard' : 'kivo');
+            } catch (e) {
+                // not kept
+            }
+            api.otherReads('', 0);
+            _kivo_notation(notation.checked ? 1 : 0);
+            wake();
+        });
+        $('offerswitch').addEventListener('click', event => {
+            notation.checked = !notation.checked;
+            notation.dispatchEvent(new Event('change'));
+            afterClick(event);
         });
         // the button gives the focus back at once: keys stay the program's
         $('fullscreen').addEventListener('click', event => {
@@ -431,6 +483,7 @@ var kivoPage = (function () {
             seen.screen = text;
             seen.cursor = [row, column];
             $('console').textContent = text;
+            sayNewLines(text, row);
             stirBlink();
             const cursor = $('cursor');
             cursor.style.top = row * 1.25 + 'em';
@@ -470,12 +523,43 @@ var kivoPage = (function () {
             if (seen.presentTimes.length > 2000) seen.presentTimes.splice(0, 1000);
         },
         paused(on) {
+            if (on !== seen.paused && inGraphics) say(on ? 'Paused' : 'Going on');
             seen.paused = on;
             document.body.classList.toggle('paused', on);
+            document.querySelector('#touch [data-key="Pause"]').textContent = on ? 'Go on' : 'Pause';
             if (on) quiet();
             else sound();
         },
+        // the notation the program reads in
+        notation(standard) {
+            $('notation').checked = standard;
+            notationQuery = standard ? 'notation=standard' : '';
+            showAddress(shownBase);
+        },
+        // a pattern the program refused that the other notation reads: say so
+        // beside the switch, with a button that turns it (which 1: the
+        // jugglers' notation reads it, 2: the program's own; 0: nothing to say)
+        otherReads(pattern, which) {
+            const offer = $('notationoffer');
+            offer.hidden = which === 0;
+            $('offertext').textContent = which === 1 ? `${pattern} is written in the jugglers' notation.`
+                : which === 2 ? `${pattern} is written in KIVO's own notation.` : '';
+            $('offerswitch').textContent = which === 1 ? 'Read it as jugglers write it' : 'Read it in KIVO\'s own';
+        },
+        // the animation's switches as they stand: the touch keys' pressed states
+        state(sound, line, dots, hidden) {
+            const press = (key, on) => document.querySelector(`#touch [data-key="${key}"]`).setAttribute('aria-pressed', String(on));
+            press('s', sound);
+            press('l', line);
+            press('p', dots);
+            for (let ball = 1; ball <= 9; ball++) {
+                const shown = !(hidden & (1 << ball));
+                press(String(ball), shown);
+                document.querySelector(`#touch [data-key="${ball}"]`).setAttribute('aria-label', `${ball} ball ${shown ? 'shown' : 'hidden'}`);
+            }
+        },
         showing(pattern, balls, left) {
+            if (pattern) say(`${pattern} juggles with ${balls} balls. Space goes back to the prompt.`);
             showAddress(pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '');
         },
         keyUsed(frame, code) {

@@ -3,10 +3,14 @@
 // to the browser whenever it waits.
 #include <emscripten.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "frontend/menu.hpp"
+#include "pattern/analysis.hpp"
+#include "platform/helpers.hpp"
+#include "siteswap/jugglers_notation.hpp"
 #include "hosts/common/scripted_answers.hpp"
 #include "hosts/web/start_link.hpp"
 #include "hosts/web/web_platform.hpp"
@@ -33,7 +37,47 @@ EM_JS(int, kivo_page_address, (char* out, int size, int which), {
 EM_JS(void, kivo_page_showing, (const char* pattern, int length, int balls, int left), {
     kivoPage.showing(UTF8ToString(pattern, length), balls, left);
 });
+// The notation the program reads patterns in, for the page's switch and its link.
+EM_JS(void, kivo_page_notation, (int standard), { kivoPage.notation(standard !== 0); });
+// A pattern refused in one notation that the other reads (1: the jugglers'
+// notation, 2: the program's own), or 0 when none is to be offered.
+EM_JS(void, kivo_page_other_reads, (const char* pattern, int length, int which), {
+    kivoPage.otherReads(UTF8ToString(pattern, length), which);
+});
+// The animation's switches after a picture: tones, centre line, dots, the
+// hidden balls (bit n for ball n).
+EM_JS(void, kivo_page_state, (int sound, int line, int dots, int hidden), {
+    kivoPage.state(sound !== 0, line !== 0, dots !== 0, hidden);
+});
 // clang-format on
+
+// Whether `notation` reads the pattern: the own language when its
+// characters are all its own and it has a throw, the jugglers' notation when
+// it is valid in it.
+bool Reads(kivo::Notation notation, const kivo::Cp437Text& line) {
+    switch (notation) {
+        case kivo::Notation::Own: {
+            kivo::Cp437Text upper;
+            for (char ch : line) upper.push_back(static_cast<char>(kivo::UpperChar(static_cast<std::uint8_t>(ch))));
+            return kivo::ScanPattern(upper).rejection == kivo::ScanRejection::None;
+        }
+        case kivo::Notation::Standard:
+            return kivo::ReadNotation(line).verdict == kivo::NotationVerdict::Valid;
+    }
+    return false;
+}
+
+// For the page: 1 or 2 when `notation` refuses the pattern and the other one reads it.
+int OtherReads(kivo::Notation notation, const kivo::Cp437Text& line) {
+    if (line.empty() || Reads(notation, line)) return 0;
+    switch (notation) {
+        case kivo::Notation::Own:
+            return Reads(kivo::Notation::Standard, line) ? 1 : 0;
+        case kivo::Notation::Standard:
+            return Reads(kivo::Notation::Own, line) ? 2 : 0;
+    }
+    return 0;
+}
 
 // The whole of it: a long link (a tracking parameter before the pattern, a
 // pattern of many escaped characters) is read to its end, never cut inside
@@ -61,6 +105,11 @@ EMSCRIPTEN_KEEPALIVE int kivo_key(int length, int mods, int repeat) {
     return Host().KeyPressed(std::string_view(keyText, static_cast<std::size_t>(length)), modifiers, repeat != 0) ? 1 : 0;
 }
 
+// The page's notation switch: 1 the jugglers' notation, 0 the program's own.
+EMSCRIPTEN_KEEPALIVE void kivo_notation(int standard) {
+    Host().SwitchNotation(standard ? kivo::Notation::Standard : kivo::Notation::Own);
+}
+
 // The page's tab hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void kivo_hidden(int hidden) { Host().SetHidden(hidden != 0); }
 
@@ -85,24 +134,53 @@ int main() {
     const kivo::StartLink link = kivo::ParseStartLink(PageAddress(0), PageAddress(1));
     // a link that starts nothing says why where the page's errors go; the page opens at its prompt
     if (!link.refusal.empty()) host.ReportError(link.refusal);
-    kivo::ScriptedAnswers platform(host, kivo::StartLines(link));
-    platform.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
+    kivo::ScriptedAnswers linkAnswers(host, kivo::StartLines(link));
+    linkAnswers.onAnswer = [&host](kivo::Question question, const kivo::Cp437Text& line) {
         if (question == kivo::Question::Pattern) host.RememberPattern(line);
     };
-    // after the farewell a key starts the program again, as a new run would
+    // a run started again by the notation switch has no answers of the link
+    kivo::ScriptedAnswers noAnswers(host, {});
+    kivo::Platform* platform = &linkAnswers;
+    kivo::Notation notation = link.notation;
+    host.onPattern = [&notation](const kivo::Cp437Text& line) {
+        const std::string text = kivo::Cp437ToUtf8(line);
+        kivo_page_other_reads(text.data(), static_cast<int>(text.size()), OtherReads(notation, line));
+    };
     for (;;) {
         {
-            kivo::Program program(platform);
-            // the page's switch puts the notation into the address and loads it again
-            program.notation = link.notation;
+            kivo::Program program(*platform);
+            program.notation = notation;
+            kivo_page_notation(notation == kivo::Notation::Standard ? 1 : 0);
             // while it animates, the page's address is a link to what it shows
             host.onGraphicsMode = [&program](bool on) {
                 const std::string pattern = on ? kivo::Cp437ToUtf8(program.pattern) : std::string();
                 kivo_page_showing(pattern.data(), static_cast<int>(pattern.size()), program.sim.ballCount,
                                   program.sim.leftBalls);
             };
+            // the page follows the animation's switches, told when one changed
+            host.onPresent = [&program, told = std::array<int, 4>{-1, -1, -1, -1}]() mutable {
+                const kivo::SimState& sim = program.sim;
+                int hidden = 0;
+                for (int ball = 1; ball <= 9; ++ball)
+                    if (sim.visibleBalls.find(static_cast<char>('0' + ball)) == std::string::npos) hidden |= 1 << ball;
+                const std::array<int, 4> now = {sim.soundOn, sim.centreLine, sim.dotsMode, hidden};
+                if (now == told) return;
+                told = now;
+                kivo_page_state(now[0], now[1], now[2], now[3]);
+            };
             kivo::RunProgram(program);
+            host.onGraphicsMode = nullptr;
+            host.onPresent = nullptr;
+        }
+        // the notation switched: at once the other notation's help screen and
+        // prompt, with the line kept; after the farewell a key starts the
+        // program again, as a new run would (or the switch does)
+        if (std::optional<kivo::Notation> switched = host.TakeSwitch()) {
+            notation = *switched;
+            platform = &noAnswers;
+            continue;
         }
         host.WaitForRestart();
+        if (std::optional<kivo::Notation> switched = host.TakeSwitch()) notation = *switched;
     }
 }

@@ -1,5 +1,7 @@
 #include "hosts/web/start_link.hpp"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "hosts/common/line_reader.hpp"
@@ -50,6 +52,9 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
     StartLink link;
     if (StartsWith(hash, "#")) link.pattern = DecodeComponent(hash.substr(1));
     if (StartsWith(query, "?")) query.remove_prefix(1);
+    // a name given twice is read once, the first time (as the page's script reads it)
+    bool seenPattern = false, seenBalls = false, seenLeft = false, seenNotation = false;
+    const auto first = [](bool& seen) { return !std::exchange(seen, true); };
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
@@ -57,10 +62,15 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
         const std::size_t eq = pair.find('=');
         const std::string_view name = pair.substr(0, eq);
         const Cp437Text value = eq == std::string_view::npos ? Cp437Text{} : DecodeComponent(pair.substr(eq + 1));
-        if (name == "pattern") link.pattern = value;
-        else if (name == "balls") link.balls = value;
-        else if (name == "left") link.left = value;
-        else if (name == "notation") link.notation = ParseNotation(value).value_or(Notation::Own);
+        if (name == "pattern") {
+            if (first(seenPattern)) link.pattern = value;
+        } else if (name == "balls") {
+            if (first(seenBalls)) link.balls = value;
+        } else if (name == "left") {
+            if (first(seenLeft)) link.left = value;
+        } else if (name == "notation") {
+            if (first(seenNotation)) link.notation = ParseNotation(value).value_or(Notation::Own);
+        }
     }
     // more than the prompt takes is refused, as kivo PATTERN, --check and
     // kivo-export refuse it: cut, it would be another pattern

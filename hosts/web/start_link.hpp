@@ -31,7 +31,8 @@ struct StartLink {
 // `hash` is the address's fragment with its "#", `query` its query with "?"
 // (either may be empty). The query's pattern wins over the fragment. Text is
 // percent-decoded UTF-8; '+' stays '+', a throw of the pattern language;
-// characters without a CP437 byte are dropped. A pattern of more characters
+// characters without a CP437 byte are dropped. A name given twice is read
+// the first time only. A pattern of more characters
 // than the prompt takes gives no start, and the refusal says so.
 StartLink ParseStartLink(std::string_view hash, std::string_view query);
 

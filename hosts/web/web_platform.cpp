@@ -104,12 +104,34 @@ void WebPlatform::ShowConsole() {
 void WebPlatform::WaitForKey(double ms) {
     ShowConsole();
     kivo_page_wait(ms);
+    EndForSwitch();
 }
 
 void WebPlatform::WaitForRestart() {
     keys_.Clear();
-    while (keys_.Empty()) WaitForKey(-1);
+    while (keys_.Empty() && !switchTo_) {
+        ShowConsole();
+        kivo_page_wait(-1);
+    }
     keys_.Clear();
+}
+
+void WebPlatform::SwitchNotation(Notation notation) { switchTo_ = notation; }
+
+std::optional<Notation> WebPlatform::TakeSwitch() {
+    const std::optional<Notation> asked = switchTo_;
+    switchTo_.reset();
+    switching_ = false;
+    inPrompt_ = false;
+    return asked;
+}
+
+void WebPlatform::EndForSwitch() {
+    if (!switchTo_ || switching_) return;
+    switching_ = true;
+    keptLine_ = inPrompt_ ? promptLine_ : lastPattern_;
+    keys_.Clear();
+    throw ProgramExit{0};
 }
 
 void WebPlatform::ClearScreen() { console_.ClearScreen(); }
@@ -122,6 +144,19 @@ std::optional<Cp437Text> WebPlatform::ReadTypedLine(LineReader::Prompt prompt) {
     const int startRow = console_.CursorRow();
     const int startColumn = console_.CursorColumn();
     const std::uint64_t startScrolls = console_.Scrolls();
+    const bool pattern = prompt == LineReader::Prompt::Editable;
+    inPrompt_ = pattern;
+    promptLine_.clear();
+    if (pattern && !keptLine_.empty()) {
+        // the line kept over a switch of the notation, as if typed and then edited
+        Cp437Text kept = std::move(keptLine_);
+        keptLine_.clear();
+        console_.WriteText(kept);
+        promptLine_ = kept;
+        std::optional<LineKey> first;
+        while (!(first = PopLineKey(keys_))) WaitForKey(-1);
+        return EditLine(startRow, startColumn, startScrolls, std::move(kept), *first);
+    }
     LineReader reader(prompt);
     for (;;) {
         while (const std::optional<LineKey> key = PopLineKey(keys_)) {
@@ -136,10 +171,12 @@ std::optional<Cp437Text> WebPlatform::ReadTypedLine(LineReader::Prompt prompt) {
                     break;
                 case LineReader::Action::Done:
                     console_.WriteLineEnd();
+                    inPrompt_ = false;
                     return reader.Line();
                 case LineReader::Action::Edit:
                     return EditLine(startRow, startColumn, startScrolls, reader.Line(), *key);
             }
+            if (pattern) promptLine_ = reader.Line();
         }
         WaitForKey(-1);
     }
@@ -167,8 +204,10 @@ Cp437Text WebPlatform::EditLine(int startRow, int startColumn, std::uint64_t sta
             if (editor.Cursor() != editor.Line().size())
                 ShowEdited(startRow, startColumn, startScrolls, editor.Line(), editor.Line().size());
             console_.WriteLineEnd();
+            inPrompt_ = false;
             return editor.Line();
         }
+        promptLine_ = editor.Line();
         std::optional<LineKey> next;
         while (!(next = PopLineKey(keys_))) WaitForKey(-1);
         key = *next;
@@ -178,6 +217,8 @@ Cp437Text WebPlatform::EditLine(int startRow, int startColumn, std::uint64_t sta
 void WebPlatform::Remember(const Cp437Text& line) {
     if (!history_) history_.emplace(std::make_unique<PageHistory>());
     history_->Add(line);
+    if (!line.empty()) lastPattern_ = line;
+    if (onPattern) onPattern(line);
 }
 
 void WebPlatform::ShowEdited(int startRow, int startColumn, std::uint64_t startScrolls, const Cp437Text& line,
@@ -276,6 +317,7 @@ void WebPlatform::WaitRetrace() {
         if (left <= 0) break;
         kivo_page_sleep(left);
     }
+    EndForSwitch();
     pause_.Take(keys_, inGraphics_);
     if (pause_.Paused() || testHold_ || hidden_) HoldWhilePaused();
 }
@@ -286,6 +328,11 @@ void WebPlatform::HoldWhilePaused() {
     kivo_page_paused(pause_.Paused() ? 1 : 0);
     while (pause_.Paused() || testHold_ || hidden_) {
         kivo_page_wait(-1);
+        if (switchTo_) {
+            kivo_page_held(0);
+            kivo_page_paused(0);
+            EndForSwitch();
+        }
         pause_.Take(keys_, inGraphics_);
         kivo_page_paused(pause_.Paused() ? 1 : 0);
     }
@@ -303,6 +350,7 @@ void WebPlatform::Present(const FrameBuffer& frame) {
     }();
     for (std::size_t i = 0; i < kFrameBytes; ++i) rgba_[i] = colours[frame.pixels[i]];
     kivo_page_present(rgba_.data(), static_cast<int>(frame_));
+    if (onPresent) onPresent();
     if (holdAt_ != 0 && frame_ == holdAt_) {
         holdAt_ = 0;
         testHold_ = true;

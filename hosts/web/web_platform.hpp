@@ -23,6 +23,7 @@
 #include "hosts/common/retrace_schedule.hpp"
 #include "hosts/web/web_console.hpp"
 #include "hosts/web/web_keys.hpp"
+#include "platform/notation.hpp"
 #include "platform/platform.hpp"
 
 namespace kivo {
@@ -38,6 +39,17 @@ public:
     // The page's tab hidden (true) or shown again: a hidden tab holds the
     // animation, as the pause key does, until it is shown.
     void SetHidden(bool hidden) { hidden_ = hidden; }
+    // The page's notation switch: the program starts again at once in
+    // `notation`, at its help screen and prompt, with the line kept (the one
+    // being typed at the prompt, else the last pattern entered): the current
+    // run ends at its next wait.
+    void SwitchNotation(Notation notation);
+    // After a run ended: whether the switch ended it, and the notation asked for.
+    std::optional<Notation> TakeSwitch();
+    // Told after each picture presented (the page follows the animation's switches).
+    std::function<void()> onPresent;
+    // Told each pattern entered (typed or a link's).
+    std::function<void(const Cp437Text&)> onPattern;
     // A pattern that was entered for the user (a start link's), added to the
     // history as a typed one is.
     void RememberPattern(const Cp437Text& line);
@@ -104,6 +116,16 @@ private:
     PauseState pause_;       // the pause key holds the animation
     bool testHold_ = false;  // a test holds the picture it asked for
     bool hidden_ = false;    // the page's tab is hidden
+
+    // the notation switch: the run ends at its next wait
+    std::optional<Notation> switchTo_;
+    bool switching_ = false;   // the run is ending for it
+    bool inPrompt_ = false;    // the pattern prompt reads its line
+    Cp437Text promptLine_;     // the line at the prompt so far
+    Cp437Text lastPattern_;    // the last pattern entered
+    Cp437Text keptLine_;       // what the next pattern prompt starts with
+    // Ends the run (ProgramExit) when the switch asked for it.
+    void EndForSwitch();
 
     // frames of the running animation, counted by its key polls (one a frame)
     std::uint32_t frame_ = 0;

@@ -99,12 +99,16 @@ test('a long link answers as a short one: a long query before the pattern, a pat
     let page = await openPage(`?ref=${'x'.repeat(1100)}&pattern=531&balls=3&left=2`);
     await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
     await page.close();
-    // 200 escaped block characters: the prompt takes the first of them, and no
-    // escape cut in two is ever typed as its text
+    // 200 escaped block characters, more than the prompt takes: the page
+    // opens at its prompt with nothing typed, no escape shown as its text;
+    // as many as it takes are typed whole
     page = await openPage('#' + '%E2%96%88'.repeat(200));
+    await waitForText(page, 'KIVO-Siteswap :');
+    assert.ok(!(await page.evaluate(() => kivoTest.screen)).includes('%'), 'no escape shown as text');
+    assert.ok((await pageScreen(page)).includes('KIVO-Siteswap :'), 'nothing typed');
+    await page.close();
+    page = await openPage('#' + '%E2%96%88'.repeat(126));
     await waitForText(page, 'Press any key to enter a new pattern...');
-    const screen = await page.evaluate(() => kivoTest.screen);
-    assert.ok(!screen.includes('%'), 'no escape shown as text');
     const prompt = (await pageScreen(page)).find(row => row.startsWith('KIVO-Siteswap : '));
     assert.match(prompt, /^KIVO-Siteswap : █+$/);
     await page.close();

@@ -32,6 +32,7 @@ TEST(StartLink, TheAddressNamesThePatternAndTheAnswers) {
         {"", "?balls=&left=", "", "", ""},
         {"", "", "", std::nullopt, std::nullopt},
         {"#", "?x=1&pattern", "", std::nullopt, std::nullopt},
+        {"", "?pattern=531&balls=3&pattern=441&balls=4&left=1&left=2", "531", "3", "1"},  // the first of each
     };
     for (const Case& c : cases) {
         const StartLink link = ParseStartLink(c.hash, c.query);
@@ -39,6 +40,10 @@ TEST(StartLink, TheAddressNamesThePatternAndTheAnswers) {
         EXPECT_EQ(link.balls, c.balls) << c.hash << c.query;
         EXPECT_EQ(link.left, c.left) << c.hash << c.query;
     }
+    // the notation too: the first, whatever follows
+    EXPECT_EQ(ParseStartLink("", "?notation=standard&notation=kivo").notation, Notation::Standard);
+    EXPECT_EQ(ParseStartLink("", "?notation=kivo&notation=standard").notation, Notation::Own);
+    EXPECT_EQ(ParseStartLink("", "?notation=what&notation=standard").notation, Notation::Own);
     EXPECT_EQ(ParseStartLink("#" + std::string(126, '3'), "").pattern.size(), 126u);
     EXPECT_EQ(ParseStartLink("#" + std::string(126, '3'), "").refusal, "");
 }
