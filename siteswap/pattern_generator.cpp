@@ -82,6 +82,15 @@ struct PatternGenerator::Graph {
     std::vector<std::string> texts;          // by rank
     std::vector<std::string_view> written;   // by rank
     std::vector<bool> trueMultiplex;         // by rank
+    // by rank: the balls a step throws that are caught (holds are not), for
+    // the squeeze rule: throwing times until caught, lane caught in, and
+    // what tells its throw from another of the same step
+    struct Catch {
+        int slots;
+        int lane;
+        int throwOf;
+    };
+    std::vector<std::vector<Catch>> catches;
     // ways in: the state before and the step into each, from the ground state
     std::vector<int> inFrom, inRank;
     std::vector<int> outSteps;  // the fewest steps from each state to the ground state
@@ -251,6 +260,12 @@ std::unique_ptr<Graph> BuildGraph(const GeneratorQuery& query) {
         graph->steps.push_back(step);
         graph->texts.push_back(StepsText({step}, graph->lanes));
         graph->trueMultiplex.push_back(HasTrueMultiplex(step, graph->lanes));
+        std::vector<Graph::Catch> caught;
+        for (const Toss& toss : step.tosses) {
+            if (toss.weight == 0 || IsHold(toss)) continue;
+            caught.push_back(Graph::Catch{toss.weight / graph->slotBeats, toss.toLane, toss.fromLane * 64 + toss.weight});
+        }
+        graph->catches.push_back(std::move(caught));
     }
     for (const std::string& text : graph->texts) graph->written.emplace_back(text);
     graph->edges.resize(keys.size());
@@ -362,6 +377,37 @@ std::uint64_t PatternGenerator::Generate(int beats, const PatternTaker& take) {
     std::string text, wayIn, wayOut;
     std::uint64_t taken = 0;
 
+    // Without squeezes: the throw first caught in each lane at each throwing
+    // time of the cycle by the steps walked so far, and how many of its balls;
+    // a step whose ball would be caught beside another throw's is not taken.
+    const bool watchCatches = multiplexes && !query_.squeezeCatches;
+    const std::size_t lanes = static_cast<std::size_t>(graph.lanes);
+    std::vector<long> caughtFrom(watchCatches ? period * lanes : 0, -1);
+    std::vector<int> caughtBalls(caughtFrom.size(), 0);
+    const auto release = [&](std::size_t at, std::size_t upTo) {
+        const auto& catches = graph.catches[static_cast<std::size_t>(ranks[at])];
+        for (std::size_t k = 0; k < upTo; ++k) {
+            const std::size_t cell = ((at + static_cast<std::size_t>(catches[k].slots)) % period) * lanes +
+                                     static_cast<std::size_t>(catches[k].lane);
+            if (--caughtBalls[cell] == 0) caughtFrom[cell] = -1;
+        }
+    };
+    const auto catchAll = [&](std::size_t at) {
+        const auto& catches = graph.catches[static_cast<std::size_t>(ranks[at])];
+        for (std::size_t k = 0; k < catches.size(); ++k) {
+            const std::size_t cell = ((at + static_cast<std::size_t>(catches[k].slots)) % period) * lanes +
+                                     static_cast<std::size_t>(catches[k].lane);
+            const long from = static_cast<long>(at) * 4096 + catches[k].throwOf;
+            if (caughtFrom[cell] != -1 && caughtFrom[cell] != from) {
+                release(at, k);
+                return false;
+            }
+            caughtFrom[cell] = from;
+            ++caughtBalls[cell];
+        }
+        return true;
+    };
+
     // the pattern in the rotation from `first`: handed to `take`
     const auto hand = [&](std::size_t first, bool excited) {
         for (std::size_t i = 0; i < period; ++i) {
@@ -463,6 +509,7 @@ std::uint64_t PatternGenerator::Generate(int beats, const PatternTaker& take) {
                         continue;
                 }
                 ranks[depth] = edge.rank;
+                if (watchCatches && !catchAll(depth)) continue;
                 walk[depth + 1] = edge.next;
                 visited[static_cast<std::size_t>(edge.next)] = true;
                 ++depth;
@@ -474,6 +521,7 @@ std::uint64_t PatternGenerator::Generate(int beats, const PatternTaker& take) {
             if (depth == 0) break;
             visited[static_cast<std::size_t>(walk[depth])] = walk[depth] == start;
             --depth;
+            if (watchCatches) release(depth, graph.catches[static_cast<std::size_t>(ranks[depth])].size());
         }
         visited[static_cast<std::size_t>(start)] = false;
     }
