@@ -6,7 +6,8 @@
 
 #include "pattern/named_patterns.hpp"
 #include "pattern/siteswap_check.hpp"
-#include "pattern/siteswap_states.hpp"
+#include "siteswap/juggling_pattern.hpp"
+#include "support/landing_bits.hpp"
 #include "siteswap/jugglers_notation.hpp"
 
 namespace kivo {
@@ -32,9 +33,9 @@ TEST(NamedPatterns, EveryOneIsValidAndTakenAsItStands) {
         EXPECT_EQ(check.rejection, ScanRejection::None);
         EXPECT_EQ(check.verdict, SiteswapVerdict::Valid);
         EXPECT_FALSE(check.warning);  // the dialogs propose its own ball count
-        const std::vector<int> throws = PlainThrows(named.pattern).value();
-        EXPECT_TRUE(IsSiteswap(throws));
-        EXPECT_EQ(check.ballCount, SiteswapBalls(throws));
+        const JugglingPattern pattern = PlainSiteswapPattern(DigitThrows(named.pattern));
+        EXPECT_EQ(FirstClash(pattern), std::nullopt);
+        EXPECT_EQ(check.ballCount, BallCount(pattern));
     }
     for (const char* passing : {"<3p|3p>", "<3p|3p><3|3>", "<3p|3p><3|3><3|3><3|3>", "<4p|3><3|4p>"}) {
         EXPECT_TRUE(patterns.contains(passing)) << passing;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apps/kivo/check_command.hpp"
-#include "pattern/siteswap_states.hpp"
+#include "support/landing_bits.hpp"
 
 namespace kivo {
 namespace {
@@ -90,20 +90,6 @@ std::string After(const std::string& report, const std::string& words) {
     return report.substr(from, report.find('\n', from) - from);
 }
 
-LandingState StateOf(const std::string& text) {
-    LandingState state = 0;
-    for (std::size_t bit = 0; bit < text.size(); ++bit) state |= LandingState{text[bit] == '1'} << bit;
-    return state;
-}
-
-std::optional<LandingState> Walk(LandingState from, const std::string& throws) {
-    std::optional<LandingState> at = from;
-    for (const char height : throws) {
-        if (at) at = ThrowFrom(*at, height - '0');
-    }
-    return at;
-}
-
 TEST(CheckCommand, StateLinesOfValidPatterns) {
     const struct {
         const char* pattern;
@@ -135,12 +121,12 @@ TEST(CheckCommand, StateLinesOfValidPatterns) {
             continue;
         }
         // the throws in and out walk from the cascade's state to the pattern's and back
-        const LandingState state = StateOf(c.state);
-        const LandingState ground = GroundState(std::popcount(state));
+        const LandingBits state = BitsOf(c.state);
+        const LandingBits ground = GroundBits(std::popcount(state));
         const std::string into = After(out, "From the ground state into it");
         const std::string back = After(out, "From it back to the ground state");
-        EXPECT_EQ(Walk(ground, into), state) << into;
-        EXPECT_EQ(Walk(state, back), ground) << back;
+        EXPECT_EQ(WalkBits(ground, into), state) << into;
+        EXPECT_EQ(WalkBits(state, back), ground) << back;
     }
     // 51: one throw of 4 into it and a 2 back out
     std::string out;

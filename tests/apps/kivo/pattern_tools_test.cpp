@@ -12,20 +12,12 @@
 
 #include "apps/kivo/transition_command.hpp"
 #include "pattern/named_patterns.hpp"
+#include "support/landing_bits.hpp"
 #include "support/text_lines.hpp"
 #include "pattern/siteswap_check.hpp"
-#include "pattern/siteswap_states.hpp"
 
 namespace kivo {
 namespace {
-
-std::optional<LandingState> Walk(LandingState from, const std::string& throws) {
-    std::optional<LandingState> at = from;
-    for (const char height : throws) {
-        if (at) at = ThrowFrom(*at, height - '0');
-    }
-    return at;
-}
 
 TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
     const struct {
@@ -40,9 +32,9 @@ TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
         EXPECT_EQ(err, "");
         const std::vector<std::string> lines = TextLines(out);
         ASSERT_EQ(lines.size(), 3u) << out;
-        const std::vector<int> from = PlainThrows(c.from).value();
-        const std::vector<int> to = PlainThrows(c.to).value();
-        const std::string fromText = ThrowText(from), toText = ThrowText(to);
+        const std::vector<int> from = DigitThrows(c.from);
+        const std::vector<int> to = DigitThrows(c.to);
+        const std::string fromText = DigitText(from), toText = DigitText(to);
         const std::string thereWords = "From " + fromText + " to " + toText + " : ";
         const std::string backWords = "From " + toText + " to " + fromText + " : ";
         ASSERT_EQ(lines[0].rfind(thereWords, 0), 0u) << lines[0];
@@ -52,18 +44,20 @@ TEST(TransitionCommand, ThereAndBackAndTheJoinedPattern) {
         // no throws needed: the line says why
         if (there.rfind("none needed, both start from ", 0) == 0) there.clear();
         if (back.rfind("none needed, both start from ", 0) == 0) back.clear();
-        const LandingState a = StateBeforeFirstThrow(from), b = StateBeforeFirstThrow(to);
-        EXPECT_EQ(Walk(a, there), b) << there;
-        EXPECT_EQ(Walk(b, back), a) << back;
-        EXPECT_EQ(there.size(), ShortestTransition(a, b)->size());
-        EXPECT_EQ(back.size(), ShortestTransition(b, a)->size());
+        const LandingBits a = BitsBeforeFirst(from), b = BitsBeforeFirst(to);
+        EXPECT_EQ(WalkBits(a, there), b) << there;
+        EXPECT_EQ(WalkBits(b, back), a) << back;
+        EXPECT_EQ(static_cast<int>(there.size()), FewestThrows(a, b));
+        EXPECT_EQ(static_cast<int>(back.size()), FewestThrows(b, a));
         // the joined pattern: FROM twice, there, TO twice, back; a siteswap of the same balls
         const std::string joined = fromText + fromText + there + toText + toText + back;
         EXPECT_EQ(lines[2], "Joined : " + joined);
         const SiteswapCheck check = CheckSiteswap(joined);
         EXPECT_EQ(check.verdict, SiteswapVerdict::Valid);
         EXPECT_FALSE(check.warning);
-        EXPECT_EQ(check.ballCount, SiteswapBalls(from));
+        int sum = 0;
+        for (const int height : from) sum += height;
+        EXPECT_EQ(check.ballCount, sum / static_cast<int>(from.size()));
         std::string only, none;
         EXPECT_EQ(RunTransition(c.from, c.to, true, only, none), kTransitionDone);
         EXPECT_EQ(only, joined + "\n");
