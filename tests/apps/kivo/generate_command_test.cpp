@@ -120,9 +120,15 @@ TEST(GenerateCommand, ListingComesInPiecesAndStopsWhenTheReaderGoes) {
     std::FILE* out = fdopen(ends[1], "w");
     std::FILE* err = std::tmpfile();
     const int code = RunGenerate({"5", "9", "14"}, {}, Notation::Own, out, err);
+    // a listing of the jugglers' notation, pairs of multiplexes, the same
+    GeneratorFilters pairs;
+    pairs.sync = true;
+    pairs.multiplex = "2";
+    const int pairsCode = RunGenerate({"6", "8", "20"}, pairs, Notation::Standard, out, err);
     std::signal(SIGPIPE, previous);
     std::fclose(out);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(pairsCode, 0);
     EXPECT_EQ(std::ftell(err), 0) << "a message on standard error";
     std::fclose(err);
 
@@ -132,6 +138,9 @@ TEST(GenerateCommand, ListingComesInPiecesAndStopsWhenTheReaderGoes) {
     err = std::tmpfile();
     EXPECT_EQ(RunGenerate({"3", "5", "3"}, {}, Notation::Own, full, err), 1);
     EXPECT_GT(std::ftell(err), 0);
+    const long said = std::ftell(err);
+    EXPECT_EQ(RunGenerate({"3", "4", "4"}, pairs, Notation::Standard, full, err), 1);
+    EXPECT_GT(std::ftell(err), said);
     std::fclose(full);
     std::fclose(err);
 }
