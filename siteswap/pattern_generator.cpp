@@ -225,6 +225,26 @@ std::unique_ptr<Graph> BuildGraph(const GeneratorQuery& query) {
     for (const int weight : query.excludedWeights) {
         if (weight >= 0 && weight <= kHighestLetterThrow) excluded[static_cast<std::size_t>(weight)] = true;
     }
+    // the steps a state allows: for each lane with c balls due, the choices
+    // of c throws of the weights and lanes they may go to
+    const std::uint64_t choices = static_cast<std::uint64_t>(slots * graph->lanes);
+    std::uint64_t allSteps = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t here = 1;
+        for (int lane = 0; lane < graph->lanes; ++lane) {
+            const int due = graph->states[i].At(0, lane);
+            std::uint64_t multisets = 1;  // C(choices + due - 1, due), capped
+            for (int k = 1; k <= due && multisets <= PatternGenerator::kMostSteps; ++k)
+                multisets = multisets * (choices + static_cast<std::uint64_t>(k) - 1) / static_cast<std::uint64_t>(k);
+            here = std::min<std::uint64_t>(here * multisets, PatternGenerator::kMostSteps + 1);
+        }
+        allSteps += here;
+        if (allSteps > PatternGenerator::kMostSteps) {
+            graph->tooMany = allSteps;
+            graph->states.clear();
+            return graph;
+        }
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         for (Step& step : StepsFrom(graph->states[i], graph->slotBeats, height)) {
             bool writable = true, listed = true;

@@ -72,13 +72,16 @@ class PatternGenerator {
    public:
     // The states a walk may hold at most; a query with more is refused.
     static constexpr std::size_t kMostStates = std::size_t{1} << 18;
+    // The steps from all of them it may hold at most.
+    static constexpr std::size_t kMostSteps = std::size_t{1} << 22;
 
     explicit PatternGenerator(const GeneratorQuery& query);
     ~PatternGenerator();
     PatternGenerator(const PatternGenerator&) = delete;
     PatternGenerator& operator=(const PatternGenerator&) = delete;
 
-    // Set where the query has more states than kMostStates: their number.
+    // Set where the query has more states than kMostStates, or more steps
+    // from them than kMostSteps: the count that was too many.
     std::optional<std::uint64_t> TooManyStates() const;
     std::size_t StateCount() const;
 

@@ -248,9 +248,11 @@ int RunGenerate(const std::vector<std::string>& words, const GeneratorFilters& f
     }
     PatternGenerator generator(request.query);
     if (generator.TooManyStates()) {
-        PrintAll(err, "kivo: --generate: " + words[0] + " balls with throws to " + words[1] + " have more than " +
-                          std::to_string(PatternGenerator::kMostStates) +
-                          " states, too many to walk: ask for fewer balls or a lower MAXTHROW\n");
+        PrintAll(err, "kivo: --generate: " + words[0] + " balls with throws to " + words[1] +
+                          " make too many states to walk (more than " +
+                          std::to_string(PatternGenerator::kMostStates) + ", or more than " +
+                          std::to_string(PatternGenerator::kMostSteps) +
+                          " throws from them): ask for fewer balls, a lower MAXTHROW or a lower --multiplex\n");
         return kGenerateRefused;
     }
     int failure = 0;

@@ -231,6 +231,8 @@ TEST(GenerateCommand, TheNewOptionsRefusedInOneLine) {
     multiplex.multiplex = "0";
     GeneratorFilters badMultiplex;
     badMultiplex.multiplex = "x";
+    GeneratorFilters multiplexOfNine;  // few states, but very many throws from them
+    multiplexOfNine.multiplex = "9";
     GeneratorFilters squeeze;
     squeeze.squeeze = true;
     GeneratorFilters letters;
@@ -271,8 +273,11 @@ TEST(GenerateCommand, TheNewOptionsRefusedInOneLine) {
         {{"3", "5", "3"}, badInclude, standard,
          "kivo: --include takes throws as the listing writes them (0-9, a-z, x, [ ], ( ) and ,), not '(4;2)'\n"},
         {{"10", "35", "3"}, {}, standard,
-         "kivo: --generate: 10 balls with throws to 35 have more than 262144 states, too many to walk: ask for "
-         "fewer balls or a lower MAXTHROW\n"},
+         "kivo: --generate: 10 balls with throws to 35 make too many states to walk (more than 262144, or more "
+         "than 4194304 throws from them): ask for fewer balls, a lower MAXTHROW or a lower --multiplex\n"},
+        {{"9", "12", "1"}, multiplexOfNine, standard,
+         "kivo: --generate: 9 balls with throws to 12 make too many states to walk (more than 262144, or more "
+         "than 4194304 throws from them): ask for fewer balls, a lower MAXTHROW or a lower --multiplex\n"},
     };
     for (const auto& c : cases) {
         const Generated g = Generate(c.words, c.filters, c.notation);
