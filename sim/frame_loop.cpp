@@ -50,6 +50,14 @@ void ShowTicker(Program& program, const TickerWindow& window) {
     program.platform.ShowTicker(visible, marks, sim.reverse == 1);
 }
 
+// Ball i's frame, as its language moves it.
+void MoveOneBall(Program& program, int i) {
+    switch (program.notation) {
+        case Notation::Own: MoveBall(program, i); break;
+        case Notation::Standard: MoveNotationBall(program, i); break;
+    }
+}
+
 }  // namespace
 
 void StartAnimation(Program& program) {
@@ -66,6 +74,7 @@ void StartAnimation(Program& program) {
     PlaceBalls(program);
     program.frameBuffer = std::make_unique<FrameBuffer>();  // obtained cleared
     program.platform.EnterGraphicsMode();
+    if (HandsFollow(program)) StartHands(program);
     switch (program.notation) {
         case Notation::Own: PreRoll(program); break;
         case Notation::Standard: StartNotationPlay(program); break;
@@ -111,12 +120,23 @@ bool RunFrame(Program& program) {
     // moving a ball changes none of the scales, the style or the visible set
     const BallLook look = BallLookOf(sim);
     const int balls = BallsInPlay(sim);
-    for (int i = 1; i <= balls; ++i) {
-        switch (program.notation) {
-            case Notation::Own: MoveBall(program, i); break;
-            case Notation::Standard: MoveNotationBall(program, i); break;
+    if (!HandsFollow(program)) {
+        for (int i = 1; i <= balls; ++i) {
+            MoveOneBall(program, i);
+            DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
         }
-        DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
+    } else {
+        // The hands follow this frame's balls and lie under them: every ball
+        // moves first (moving reads nothing drawn), then the figure and the
+        // hands are drawn, the guide lines again over the figure, and the
+        // balls on top in the same order as always.
+        for (int i = 1; i <= balls; ++i) MoveOneBall(program, i);
+        StepHands(program);
+        if (program.hands.shown) {
+            DrawHands(frame, program.hands, look.scale);
+            DrawGuideLines(frame, sim.centreLine);
+        }
+        for (int i = 1; i <= balls; ++i) DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
     }
 
     PollKey(program);
@@ -159,6 +179,10 @@ void ApplyKey(Program& program) {
             break;
         case 'P':
             sim.dotsMode = Toggled(sim.dotsMode);
+            break;
+        case kHandsKey:
+            // only when the hands were asked for; otherwise J does nothing, as always
+            if (HandsFollow(program)) program.hands.shown = !program.hands.shown;
             break;
         default:
             if (key >= '0' && key <= '9') {

@@ -11,6 +11,7 @@
 #include "gfx/scene.hpp"
 #include "platform/notation.hpp"
 #include "platform/platform.hpp"
+#include "sim/hands.hpp"
 #include "sim/notation_state.hpp"
 #include "sim/sim_state.hpp"
 #include "sim/throw_log.hpp"
@@ -29,6 +30,7 @@ struct Program {
     Notation notation = Notation::Own;      // the language the prompt reads
     NotationPlay notationPlay;              // the jugglers' notation's pattern and its play
     ThrowLog* throwLog = nullptr;           // filled while a driver asks for it
+    HandsState hands;                       // the hands and the juggler, when asked for
 };
 
 // The character of Pattern at the 1-based position; 0 outside 1..len.

@@ -88,9 +88,13 @@ bool LoadFont(RecordingSession& session, const std::string& named, std::string& 
 }
 
 // One row a frame, taken at the end of the frame.
-void WriteTraceHeader(std::FILE* out, int ballCount) {
+// With the hands, their places follow the balls' columns, and with the
+// juggler the elbows too.
+void WriteTraceHeader(std::FILE* out, int ballCount, const FigureChoice& figure) {
     std::fputs("frame,presented,hand,pos,tick,reverse,modifiers,presentDivisor,frameDelay,xScale", out);
     for (int i = 1; i <= ballCount; ++i) std::fprintf(out, ",x%d,y%d,vx%d,vy%d,inFlight%d", i, i, i, i, i);
+    if (figure.hands) std::fputs(",leftHandX,leftHandY,rightHandX,rightHandY", out);
+    if (figure.juggler) std::fputs(",leftElbowX,leftElbowY,rightElbowX,rightElbowY", out);
     std::fputc('\n', out);
 }
 
@@ -102,6 +106,11 @@ void WriteTraceRow(std::FILE* out, const Program& program, std::uint32_t frame, 
         const Ball& ball = program.balls[i];
         std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%d", ball.x, ball.y, ball.vx, ball.vy, ball.inFlight);
     }
+    const HandsState& hands = program.hands;
+    if (hands.choice.hands)
+        for (const HandMotion& hand : hands.hands) std::fprintf(out, ",%.17g,%.17g", hand.x, hand.y);
+    if (hands.choice.juggler)
+        for (const ArmJoints& arm : hands.arms) std::fprintf(out, ",%.17g,%.17g", arm.elbowX, arm.elbowY);
     std::fputc('\n', out);
 }
 
@@ -168,6 +177,10 @@ int Run(int argc, char** argv) {
         std::cerr << refusal << '\n';
         return kExitRefused;
     }
+    if (options.figure.hands && !HandsFollow(program)) {
+        Complain("--hands and --juggler draw one juggler's hands; this pattern has several jugglers");
+        return kExitUsage;
+    }
     std::string fontPath;
     if (!LoadFont(session, options.fontPath, fontPath)) return kExitRefused;
     session.SetKeys(options.keys);
@@ -186,7 +199,8 @@ int Run(int argc, char** argv) {
         if (outputs.Causal()) std::fputs(DiagramSvg(diagram, DiagramView::Causal, shown).c_str(), outputs.Causal());
     }
     std::FILE* trace = outputs.Trace();
-    if (trace) WriteTraceHeader(trace, program.sim.ballCount);
+    program.hands.choice = options.figure;
+    if (trace) WriteTraceHeader(trace, program.sim.ballCount, options.figure);
     // with several jugglers, the trace says who threw each ball: a row a throw
     ThrowLog throws;
     std::size_t throwsWritten = 0;

@@ -35,6 +35,10 @@ const std::string_view kUsage =
     "      --notation standard  PATTERN in the jugglers' notation: throws 0-9 and a-z,\n"
     "                         pairs (4,2x)*, multiplexes [32]; it fixes the balls, so\n"
     "                         --balls and --left do not go with it\n"
+    "Hands:\n"
+    "      --hands            draw the two hands, following the balls; the trace gains\n"
+    "                         their places; J hides and shows them while it runs\n"
+    "      --juggler          draw the juggler behind the balls too (brings --hands)\n"
     "Length (animation time, at 70 shown pictures a second at the start speed):\n"
     "      --frames N         run N frames\n"
     "      --seconds S        run until the animation clock reaches S seconds (default 10)\n"
@@ -140,6 +144,8 @@ enum LongOnly : int {
     kNotation,
     kLadder,
     kCausal,
+    kHands,
+    kJuggler,
 };
 
 constexpr option kLongOptions[] = {
@@ -151,6 +157,7 @@ constexpr option kLongOptions[] = {
     {"font", required_argument, nullptr, kFont},   {"aspect", required_argument, nullptr, kAspect},
     {"notation", required_argument, nullptr, kNotation},
     {"ladder", required_argument, nullptr, kLadder}, {"causal", required_argument, nullptr, kCausal},
+    {"hands", no_argument, nullptr, kHands},       {"juggler", no_argument, nullptr, kJuggler},
     {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
@@ -263,6 +270,12 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
             }
             (opt == 'h' ? options.help : options.version) = true;
             return true;
+        }
+        if (opt == kHands || opt == kJuggler) {
+            // the juggler brings the hands it moves
+            options.figure.hands = true;
+            if (opt == kJuggler) options.figure.juggler = true;
+            continue;
         }
         const std::string v = optarg;
         switch (opt) {

@@ -26,6 +26,7 @@ struct ExportOptions {
     std::string causalPath;
     std::string fontPath;
     Notation notation = Notation::Own;  // --notation standard: the jugglers' notation
+    FigureChoice figure;                // --hands, --juggler
     int scale = 2;
     bool windowAspect = false;  // --aspect 4:3
     bool help = false;

@@ -38,6 +38,9 @@ const std::string_view kKivoUsage =
     "  -t, --terminal     show the animation in the terminal itself\n"
     "  -f, --fullscreen   start the window full screen\n"
     "  -n, --no-sound     no throw tones\n"
+    "      --hands        draw the two hands, following the balls (J hides and\n"
+    "                     shows them while it juggles)\n"
+    "      --juggler      draw a juggler behind the balls too (brings --hands)\n"
     "      --notation standard  read patterns (the prompt's, PATTERN, --check's) in\n"
     "                     the jugglers' notation instead of KIVO's own (below)\n"
     "  -h, --help         print this help and exit\n"
@@ -102,6 +105,7 @@ const std::string_view kKivoUsage =
     "  P                  balls or dots\n"
     "  1-9                hide or show that ball\n"
     "  M, Right           pass a ball from one hand to the other\n"
+    "  J                  with --hands or --juggler: hide or show them\n"
     "  F12, Pause         pause and resume\n"
     "  Space              back to the pattern prompt\n"
     "  Esc                quit (closing the window does the same)\n"
@@ -174,6 +178,8 @@ enum : int {
     kTrueMultiplex,
     kNoComposites,
     kBare,
+    kHands,
+    kJuggler,
 };
 
 constexpr option kLongOptions[] = {
@@ -207,6 +213,8 @@ constexpr option kLongOptions[] = {
     {"true-multiplex", no_argument, nullptr, kTrueMultiplex},
     {"no-composites", no_argument, nullptr, kNoComposites},
     {"bare", no_argument, nullptr, kBare},
+    {"hands", no_argument, nullptr, kHands},
+    {"juggler", no_argument, nullptr, kJuggler},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -267,7 +275,7 @@ bool ParseToolOptions(KivoOptions& options, const std::vector<std::string>& oper
         return false;
     }
     if (options.display != DisplayChoice::Automatic || options.fullScreen || !options.sound || options.balls ||
-        options.left || options.start) {
+        options.left || options.start || options.figure.hands) {
         error = "the animation's options do not go with --generate, --transition or --list";
         return false;
     }
@@ -335,6 +343,12 @@ bool ParseKivoOptions(int argc, char* const* argv, KivoOptions& options, std::st
             case kList: options.list = true; break;
             case kLadder: options.ladder = true; break;
             case kCausal: options.causal = true; break;
+            case kHands: options.figure.hands = true; break;
+            case kJuggler:
+                // the juggler brings the hands it moves
+                options.figure.hands = true;
+                options.figure.juggler = true;
+                break;
             case kNotationOption: {
                 const std::optional<Notation> notation = ParseNotation(optarg);
                 if (!notation) {

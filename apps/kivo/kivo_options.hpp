@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/notation.hpp"
+#include "sim/hands.hpp"
 
 namespace kivo {
 
@@ -46,6 +47,7 @@ struct KivoOptions {
     DisplayChoice display = DisplayChoice::Automatic;
     bool fullScreen = false;
     bool sound = true;
+    FigureChoice figure;                 // --hands, --juggler
     bool help = false;
     bool version = false;
     bool check = false;                  // check PATTERN and print the result

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     };
     kivo::Program program(platform);
     program.notation = options.notation;
+    program.hands.choice = options.figure;
     const int code = kivo::RunProgram(program);
     // the text of a run that could not be written is no success
     if (const int lost = host->OutputError(); lost != 0) {
