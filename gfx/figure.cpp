@@ -18,6 +18,7 @@ void FillRow(FrameBuffer& frame, int y, int from, int to, std::uint8_t colour) {
     if (from > to) return;
     std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
     std::fill(row + from, row + to + 1, colour);
+    frame.damage.drawn.Add(y, from, to + 1);
 }
 
 // The end b pulled along the line from a until both lie within kReach of

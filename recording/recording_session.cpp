@@ -56,6 +56,7 @@ RecordingSession::RecordingSession(std::unique_ptr<RecorderPlatform> recorder)
 std::string RecordingSession::Prepare(const RecordingSetup& setup) {
     RecorderPlatform& recorder = *recorder_;
     program_.notation = setup.notation;
+    program_.hands.choice = setup.figure;
     // an absent answer is an empty line: the dialog keeps its proposal; a
     // refused one ends the script, and the recorder's input has ended
     ScriptedLines lines;

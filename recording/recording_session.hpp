@@ -28,6 +28,7 @@ struct RecordingSetup {
     // read by the first frame's key poll).
     std::vector<std::uint8_t> startKey = {keycode::Enter};
     Notation notation = Notation::Own;  // the language the pattern is read in
+    FigureChoice figure = {};           // the hands and the juggler, when asked for
 };
 
 // With neither limit set only SPACE or ESC ends the recording.

@@ -172,6 +172,7 @@ int Run(int argc, char** argv) {
     setup.left = options.left;
     setup.startKey = options.startKey;
     setup.notation = options.notation;
+    setup.figure = options.figure;
     const std::string refusal = session.Prepare(setup);
     if (!refusal.empty()) {
         std::cerr << refusal << '\n';
@@ -199,7 +200,6 @@ int Run(int argc, char** argv) {
         if (outputs.Causal()) std::fputs(DiagramSvg(diagram, DiagramView::Causal, shown).c_str(), outputs.Causal());
     }
     std::FILE* trace = outputs.Trace();
-    program.hands.choice = options.figure;
     if (trace) WriteTraceHeader(trace, program.sim.ballCount, options.figure);
     // with several jugglers, the trace says who threw each ball: a row a throw
     ThrowLog throws;

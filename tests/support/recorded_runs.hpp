@@ -13,13 +13,15 @@
 namespace kivo::test {
 
 inline std::vector<FrameBuffer> RecordedPictures(const std::string& pattern, const std::vector<ScriptedKey>& keys,
-                                                 std::uint64_t frames, Notation notation = Notation::Own) {
+                                                 std::uint64_t frames, Notation notation = Notation::Own,
+                                                 FigureChoice figure = {}) {
     std::ifstream in(std::string(KIVO_BINARY_DIR) + "/font.dat", std::ios::binary);
     const std::vector<std::uint8_t> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(font.size(), kGlyphFontBytes);
     RecordingSetup setup;
     setup.pattern = pattern;
     setup.notation = notation;
+    setup.figure = figure;
     const Reference recorded = Record(setup, keys, RecordingLimit{frames, 0}, font);
     std::vector<FrameBuffer> pictures;
     pictures.reserve(recorded.shown.size());

@@ -4,6 +4,7 @@
 
 #include "gfx/figure.hpp"
 #include "support/export_rig.hpp"
+#include "support/recorded_runs.hpp"
 
 namespace kivo::test {
 namespace {
@@ -15,22 +16,22 @@ struct Shown {
 
 std::vector<Shown> Pictures(const std::string& pattern, Notation notation, FigureChoice figure,
                             const std::vector<ScriptedKey>& keys, std::uint64_t frames) {
-    RecorderPlatform recorder;
-    Program program(recorder);
+    RecordingSession session;
     RecordingSetup setup;
     setup.pattern = pattern;
     setup.notation = notation;
-    EXPECT_TRUE(PrepareRecording(program, recorder, setup).empty());
-    program.glyphFont = std::make_unique<GlyphFont>();
+    setup.figure = figure;
+    EXPECT_TRUE(session.Prepare(setup).empty());
+    auto glyphs = std::make_unique<GlyphFont>();
     const std::vector<std::uint8_t> font = DistinctColourFont();
-    std::copy(font.begin(), font.end(), program.glyphFont->begin());
-    program.hands.choice = figure;
-    recorder.SetKeyScript(keys);
+    std::copy(font.begin(), font.end(), glyphs->begin());
+    session.SetFont(std::move(glyphs));
+    session.SetKeys(keys);
     std::vector<Shown> shown;
-    recorder.onPresent = [&](const PresentedFrame& f) { shown.push_back({f.frame, *f.picture}); };
+    session.onPresent = [&](const PresentedFrame& f) { shown.push_back({f.frame, *f.picture}); };
     RecordingLimit limit;
     limit.frames = frames;
-    RecordAnimation(program, recorder, limit);
+    session.Record(limit);
     return shown;
 }
 
@@ -99,6 +100,33 @@ TEST(HandsPictures, WithoutTheOptionsTheKeyDoesNothing) {
     const std::vector<Shown> keyed = Pictures("97531", Notation::Own, {}, {{5, 'J'}, {100, 'j'}}, 300);
     ASSERT_EQ(plain.size(), keyed.size());
     for (std::size_t n = 0; n < plain.size(); ++n) EXPECT_EQ(plain[n].picture.pixels, keyed[n].picture.pixels);
+}
+
+// The figure is drawn through the frame's primitives: the damage they leave
+// holds every pixel that changed from one presented picture to the next.
+TEST(HandsPictures, TheDamageHoldsEveryChange) {
+    const std::vector<ScriptedKey> keys = {{80, '+'}, {160, 'P'}, {220, 'W'}, {280, 'J'}, {330, 'J'}, {400, 'Q'}};
+    const std::vector<std::vector<FrameBuffer>> runs = {
+        RecordedPictures("97531", keys, 500, Notation::Own, {true, true}),
+        RecordedPictures("[43]14", {}, 500, Notation::Standard, {true, false}),
+    };
+    for (const std::vector<FrameBuffer>& pictures : runs) {
+        ASSERT_GT(pictures.size(), 100u);
+        for (std::size_t i = 1; i < pictures.size(); ++i) {
+            const FrameBuffer& before = pictures[i - 1];
+            const FrameBuffer& now = pictures[i];
+            ASSERT_TRUE(DamageFollows(now, before.damage.picture)) << "picture " << i;
+            const RowSpans damage = ChangedSpans(now);
+            for (int y = 0; y < kScreenHeight; ++y) {
+                const auto row = static_cast<std::size_t>(y);
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    if (x >= damage.left[row] && x < damage.right[row]) continue;
+                    const std::size_t at = row * kScreenWidth + static_cast<std::size_t>(x);
+                    ASSERT_EQ(before.pixels[at], now.pixels[at]) << "picture " << i << " at " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
