@@ -311,5 +311,19 @@ TEST_F(HandsTraceTest, WithoutTheOptionsTheTraceHasNoHands) {
     while (std::getline(plain, a) && std::getline(handed, b)) EXPECT_EQ(b.substr(0, a.size()), a);
 }
 
+// The hands are one juggler's: a pattern of several is refused with them,
+// before anything is written, and recorded as always without them.
+TEST_F(HandsTraceTest, SeveralJugglersAreRefusedWithTheHands) {
+    for (const std::string figure : {"--hands", "--juggler"}) {
+        const Run run = Export({"<3p|3p>", "--notation", "standard", figure, "--frames", "5", "--trace", "t.csv",
+                                "--font", fontPath});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("several jugglers"), std::string::npos) << run.err;
+        EXPECT_TRUE(Listing(dir).empty());
+    }
+    const Run plain = Export({"<3p|3p>", "--notation", "standard", "--frames", "5", "--trace", "t.csv", "--font", fontPath});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+}
+
 }  // namespace
 }  // namespace kivo::test
