@@ -381,7 +381,9 @@ bool ParseOptions(int argc, const char* const* argv, ExportOptions& options, std
     }
     // counted as typed
     if (Utf8Characters(options.pattern) > kLongestPattern) {
-        error = "the pattern is longer than the 126 characters that the pattern prompt takes";
+        // in the words kivo refuses it with, and the page's link
+        error = "PATTERN has " + std::to_string(Utf8Characters(options.pattern)) + " characters, more than the " +
+                std::to_string(kLongestPattern) + " the prompt takes";
         return false;
     }
     const std::vector<const std::string*> named = {&options.gifPath, &options.tracePath, &options.pngDir,

@@ -175,6 +175,15 @@ TEST_F(CliTest, WordsAreQuotedAsKivoQuotesThem) {
     }
 }
 
+// A pattern longer than the prompt takes is refused in the words kivo uses.
+TEST_F(CliTest, APatternTooLongIsRefusedAsKivoRefusesIt) {
+    const Run run = Export({std::string(126, '5') + "9", "--trace", "t.csv"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+              "kivo-export: PATTERN has 127 characters, more than the 126 the prompt takes");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{});
+}
+
 TEST_F(CliTest, HelpGoesToStandardOutput) {
     const Run run = Export({"--help"});
     EXPECT_EQ(run.exitCode, 0);
