@@ -204,7 +204,7 @@ int Run(int argc, char** argv) {
     // with several jugglers, the trace says who threw each ball: a row a throw
     ThrowLog throws;
     std::size_t throwsWritten = 0;
-    const bool passing = trace && program.notation == Notation::Standard && program.notationPlay.pattern.jugglers > 1;
+    const bool passing = trace && program.notationPlay.pattern.jugglers > 1;
     if (passing) session.ProgramRecord().throwLog = &throws;
 
     RecordingLimit limit;
