@@ -395,6 +395,25 @@ var kivoPage = (function () {
         else location.reload();
     });
     window.addEventListener('pointerdown', startAudio, true);
+    // The diagram panel: its code (diagram.js) loads when it is first shown;
+    // shown or hidden as the switch says, remembered by the browser.
+    let diagramLoaded = false, shownFrame = 0;
+    function showDiagram(on) {
+        $('showdiagram').checked = on;
+        $('diagram').hidden = !on;
+        try {
+            localStorage.setItem('kivo-diagram', on ? '1' : '0');
+        } catch (e) {
+            // not kept
+        }
+        if (!on || diagramLoaded) return;
+        diagramLoaded = true;
+        const script = document.createElement('script');
+        script.src = 'diagram.js';
+        script.onload = () => kivoDiagram.start(shownQuery, inGraphics, shownFrame);
+        document.head.appendChild(script);
+    }
+
     function setUp() {
         const canvas = $('picture');
         context = canvas.getContext('2d', {alpha: false});
@@ -439,6 +458,13 @@ var kivoPage = (function () {
             });
         }
         $('copylink').addEventListener('click', event => { afterClick(event); copyLink(); });
+        $('showdiagram').addEventListener('click', afterClick);
+        $('showdiagram').addEventListener('change', event => showDiagram(event.currentTarget.checked));
+        try {
+            if (localStorage.getItem('kivo-diagram') === '1') showDiagram(true);
+        } catch (e) {
+            // storage refused: hidden
+        }
         $('savegif').addEventListener('click', event => { afterClick(event); saveGif(); });
         // a named pattern starts as a link with only its pattern would: the
         // one picked from the list, or, by the keyboard, the one the arrows
@@ -502,6 +528,7 @@ var kivoPage = (function () {
         graphics(on) {
             inGraphics = seen.graphics = on;
             document.body.classList.toggle('graphics', on);
+            if (window.kivoDiagram) kivoDiagram.graphics(on);
             blink(!on);
             if (on) {
                 seen.presented = 0;
@@ -518,7 +545,8 @@ var kivoPage = (function () {
             image.data.set(HEAPU8.subarray(rgba, rgba + WIDTH * HEIGHT * 4));
             context.putImageData(image, 0, 0);
             seen.presented++;
-            seen.frame = frame;
+            seen.frame = shownFrame = frame;
+            if (window.kivoDiagram) kivoDiagram.frame(frame);
             seen.presentTimes.push(performance.now());
             if (seen.presentTimes.length > 2000) seen.presentTimes.splice(0, 1000);
         },
@@ -561,6 +589,7 @@ var kivoPage = (function () {
         showing(pattern, balls, left) {
             if (pattern) say(`${pattern} juggles with ${balls} balls. Space goes back to the prompt.`);
             showAddress(pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '');
+            if (window.kivoDiagram) kivoDiagram.showing(shownQuery);
         },
         keyUsed(frame, code) {
             shownKeys.push([frame, code]);
@@ -631,6 +660,8 @@ var kivoPage = (function () {
                 // not kept
             }
         },
+        showDiagram,
+        afterClick,
         async readFont(dest, size) {
             const bytes = await font;
             if (!bytes) return -1;

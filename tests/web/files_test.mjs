@@ -5,9 +5,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {userWebDir, webDir, fontFile, server, browser, work, openPage, pageScreen, waitForText, startServer} from './rig.mjs';
 
-test('the page is its program, its GIF maker, the font and what makes it installable, nothing else', () => {
+test('the page is its program, its GIF maker, its diagrams, the font and what makes it installable, nothing else', () => {
     for (const folder of [userWebDir, webDir]) {
-        assert.deepEqual(fs.readdirSync(folder).sort(), ['font.dat', 'icon.svg', 'index.html', 'kivo-gif.js', 'kivo-gif.wasm',
+        assert.deepEqual(fs.readdirSync(folder).sort(), ['diagram.js', 'font.dat', 'icon.svg', 'index.html', 'kivo-diagram.js',
+                                                         'kivo-diagram.wasm', 'kivo-gif.js', 'kivo-gif.wasm',
                                                          'kivo.js', 'kivo.wasm', 'manifest.webmanifest', 'sw.js'], folder);
         assert.deepEqual(fs.readFileSync(path.join(folder, 'font.dat')), fs.readFileSync(fontFile));
     }
