@@ -11,11 +11,18 @@ namespace kivo {
 
 namespace {
 
-// In dots: a beat is 8 dots down (two rows of braille), the rails 48 apart.
+// In dots: a beat is 8 dots down (two rows of braille), the rails 48 apart,
+// closer where more hands must fit the 80 columns beside the labels.
 constexpr int kBeatDots = 8;
 constexpr int kRailDots = 48;
 constexpr int kMarginDots = 6;
 constexpr int kLabelWidth = 11;  // the beat's characters; longer ones are cut
+constexpr int kColumns = 80;
+
+int RailDots(int hands) {
+    const int room = 2 * (kColumns - (kLabelWidth + 5)) - 2 * kMarginDots;
+    return hands < 2 ? kRailDots : std::min(kRailDots, room / (hands - 1) / 2 * 2);
+}
 
 // Dots, and for ASCII the stroke each cell shows.
 class DotCanvas {
@@ -67,7 +74,8 @@ void Curve(DotCanvas& canvas, double x1, double y1, double cx, double cy, double
 struct Geometry {
     int hands = 2;
     int scale = 1;  // dots a unit: 1 for ASCII (a cell a dot), else braille's 2 across
-    double X(int hand) const { return (kMarginDots + hand * kRailDots) / (scale == 1 ? 2.0 : 1.0); }
+    int rail = kRailDots;
+    double X(int hand) const { return (kMarginDots + hand * rail) / (scale == 1 ? 2.0 : 1.0); }
     double Y(double beat) const { return (2 + beat * kBeatDots) / (scale == 1 ? 4.0 : 1.0); }
     double Inward(int hand) const { return X(hand) < (X(0) + X(hands - 1)) / 2 ? 1 : -1; }
 };
@@ -121,7 +129,8 @@ std::string DiagramText(const Diagram& diagram, DiagramView view, bool utf8) {
     Geometry g;
     g.hands = diagram.hands;
     g.scale = utf8 ? 2 : 1;
-    const int dotsWide = 2 * kMarginDots + (diagram.hands - 1) * kRailDots;
+    g.rail = RailDots(diagram.hands);
+    const int dotsWide = 2 * kMarginDots + (diagram.hands - 1) * g.rail;
     const int dotsHigh = beats * kBeatDots;
     const int columns = (dotsWide + 1) / 2;
     const int rows = (dotsHigh + 3) / 4;

@@ -214,7 +214,9 @@ void NotationBeatStep(Program& program) {
         // hands' turn, and the beat between two pairs is nobody's
         const bool pairs = play.pattern.timing == Timing::Pairs;
         const bool between = pairs && play.beat % 2 == 1;
-        const unsigned turns = between ? 0u : pairs ? 3u : 1u << (play.beat % 2);
+        unsigned turns = 0;
+        for (int j = 0; j < play.pattern.jugglers && !between; ++j)
+            turns |= (pairs ? 3u : 1u << (play.beat % 2)) << (kHandsPerJuggler * j);
         LogBeat(*program.throwLog, beat.textPos, between ? 0 : beat.textLength, static_cast<std::uint8_t>(turns));
     }
     for (const Throw& thrown : beat.throws) {

@@ -34,8 +34,8 @@ struct Drawn {
 std::vector<Drawn> DrawnPaths(const std::string& svg, const std::string& kind) {
     std::vector<Drawn> drawn;
     const std::regex path("<path class=\"" + kind +
-                          "\"[^>]* d=\"([^\"]*)\"><title>(-?\\d+)(?:, ball \\d+)?: beat (-?\\d+) (left|right) to beat "
-                          "(-?\\d+) (left|right)</title></path>");
+                          "\"[^>]* d=\"([^\"]*)\"><title>(-?\\d+)(?:, ball \\d+)?: beat (-?\\d+) ((?:juggler \\d+ )?(?:left|right)) "
+                          "to beat (-?\\d+) ((?:juggler \\d+ )?(?:left|right))</title></path>");
     const std::regex number("-?[0-9.]+");
     for (std::sregex_iterator it(svg.begin(), svg.end(), path), end; it != end; ++it) {
         const std::string d = (*it)[1];
@@ -75,7 +75,8 @@ Diagram DiagramOf(const Case& c) {
 std::vector<Case> StandardCases() {
     return {{"3", Notation::Standard},      {"(4,2x)*", Notation::Standard},  {"[43]14", Notation::Standard},
             {"b97531", Notation::Standard}, {"(6x,4)*", Notation::Standard},  {"(4,4)", Notation::Standard},
-            {"([4x2],2x)", Notation::Standard}, {"[32]1", Notation::Standard}, {"501", Notation::Standard}};
+            {"([4x2],2x)", Notation::Standard}, {"[32]1", Notation::Standard}, {"501", Notation::Standard},
+            {"<3p|3p>", Notation::Standard}, {"<4p|3><3|4p>", Notation::Standard}};
 }
 
 // Own-language patterns that juggle steadily: the modifiers change which
@@ -128,8 +129,10 @@ TEST(LadderDiagram, LinesSpanTheirWeightAndCrossAsTheNotationSays) {
             EXPECT_EQ(line.toBeat - line.fromBeat, line.weight) << c.pattern;
             if (line.fromBeat >= 1 && line.fromBeat <= static_cast<int>(diagram.beats.size()))
                 drawn[line.fromBeat - 1].insert({line.weight, line.fromHand != line.toHand});
+            // odd throws change sides (a pass goes to the other juggler's hand of that side)
+            const auto side = [](const std::string& hand) { return hand.substr(hand.rfind(' ') + 1); };
             if (reading.pattern.timing == Timing::OneHandAfterTheOther) {
-                EXPECT_EQ(line.fromHand != line.toHand, line.weight % 2 == 1) << c.pattern << " " << line.weight;
+                EXPECT_EQ(side(line.fromHand) != side(line.toHand), line.weight % 2 == 1) << c.pattern << " " << line.weight;
             }
         }
         // the window starts at the cycle's first beat
@@ -197,7 +200,8 @@ TEST(LadderDiagram, ShowsTheOwnLanguagesModifiersAsTheyPlay) {
 // The terminal's drawing: 80 columns at most, braille in UTF-8 and nothing
 // but ASCII otherwise, a row with the number of each beat.
 TEST(LadderText, ReadsInEightyColumnsInEitherCharacterSet) {
-    for (const Case& c : {Case{"531"}, Case{"([4x2],2x)", Notation::Standard}, Case{"b97531", Notation::Standard}}) {
+    for (const Case& c : {Case{"531"}, Case{"([4x2],2x)", Notation::Standard}, Case{"b97531", Notation::Standard},
+                          Case{"<3p|3p><3|3>", Notation::Standard}}) {
         const Diagram diagram = DiagramOf(c);
         for (const DiagramView view : {DiagramView::Ladder, DiagramView::Causal}) {
             for (const bool utf8 : {true, false}) {
