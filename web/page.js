@@ -216,6 +216,9 @@ var kivoPage = (function () {
     // Back does not walk through every pattern), the plain page at the prompt.
     // The jugglers' notation, when chosen, stays in the address either way.
     let shownQuery = '', shownBase = '', shownKeys = [];
+    // the pattern and its answers, and what the animation shows differently from its start
+    let shownPattern = '', shownLook = '';
+    const pageTitle = document.title;
     // the program says which notation it reads (the link's, the one kept, the switch's)
     let notationQuery = '';
     function showAddress(query) {
@@ -223,22 +226,37 @@ var kivoPage = (function () {
         if (notationQuery) query = query ? `${query}&${notationQuery}` : `?${notationQuery}`;
         shownQuery = query;
         try {
-            // (a link's own fragment stays while its pattern runs; the query wins over it)
-            history.replaceState(history.state, '', location.pathname + query + (query.includes('pattern=') ? location.hash : ''));
+            // one clean form: the query alone, the link's own fragment dropped
+            history.replaceState(history.state, '', location.pathname + query);
         } catch (e) {
             // an address the browser will not change (a page opened as a file)
         }
         $('savegif').disabled = !query.includes('pattern=') || gifBusy;
     }
 
+    // Copy link, and the system's share sheet where the browser has one; a
+    // clipboard that refuses leaves the link shown, chosen, to copy by hand
+    // (an installed app has no address bar)
     function copyLink() {
         const address = location.href;
-        const done = ok => { $('copied').textContent = ok ? 'Copied' : 'Copy it from the address bar'; };
+        const field = $('linkfield');
+        const done = ok => {
+            $('copied').textContent = ok ? 'Copied' : 'Copy the link from here:';
+            field.hidden = ok;
+            if (!ok) {
+                field.value = address;
+                field.focus();
+                field.select();
+            }
+        };
         if (navigator.clipboard && navigator.clipboard.writeText) {
             navigator.clipboard.writeText(address).then(() => done(true), () => done(false));
         } else {
             done(false);
         }
+    }
+    function share() {
+        navigator.share({title: document.title, url: location.href}).catch(() => {});
     }
 
     // The GIF: made by the program's own frame loop in a worker (kivo-gif.js,
@@ -465,6 +483,10 @@ var kivoPage = (function () {
         } catch (e) {
             // storage refused: hidden
         }
+        if (navigator.share) {
+            $('share').hidden = false;
+            $('share').addEventListener('click', event => { afterClick(event); share(); });
+        }
         $('savegif').addEventListener('click', event => { afterClick(event); saveGif(); });
         // a named pattern starts as a link with only its pattern would: the
         // one picked from the list, or, by the keyboard, the one the arrows
@@ -494,7 +516,11 @@ var kivoPage = (function () {
     else setUp();
     // offline after one visit
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-        window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+        // (and a new build looked for at each load: its worker takes over for the next)
+        window.addEventListener('load', () => {
+            navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'})
+                .then(registration => registration.update()).catch(() => {});
+        });
     }
 
     const api = {
@@ -575,7 +601,21 @@ var kivoPage = (function () {
             $('offerswitch').textContent = which === 1 ? 'Read it as jugglers write it' : 'Read it in KIVO\'s own';
         },
         // the animation's switches as they stand: the touch keys' pressed states
-        state(sound, line, dots, hidden) {
+        state(sound, line, dots, hidden, speed, delay, zoom) {
+            // the link holds what differs from the start, as a link opens it
+            let look = '';
+            if (speed !== 2 || delay !== 0) look += `&speed=${speed}` + (delay ? `&delay=${delay}` : '');
+            if (zoom) look += `&zoom=${zoom}`;
+            if (dots) look += '&style=dots';
+            if (!line) look += '&line=off';
+            if (!sound) look += '&sound=off';
+            let hide = '';
+            for (let ball = 1; ball <= 9; ball++) if (hidden & (1 << ball)) hide += ball;
+            if (hide) look += `&hide=${hide}`;
+            if (look !== shownLook && shownPattern) {
+                shownLook = look;
+                showAddress(shownPattern + look);
+            }
             const press = (key, on) => document.querySelector(`#touch [data-key="${key}"]`).setAttribute('aria-pressed', String(on));
             press('s', sound);
             press('l', line);
@@ -588,7 +628,10 @@ var kivoPage = (function () {
         },
         showing(pattern, balls, left) {
             if (pattern) say(`${pattern} juggles with ${balls} balls. Space goes back to the prompt.`);
-            showAddress(pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '');
+            shownPattern = pattern ? `?pattern=${encodeURIComponent(pattern)}&balls=${balls}&left=${left}` : '';
+            shownLook = '';
+            document.title = pattern ? `${pattern} \u2013 ${pageTitle}` : pageTitle;
+            showAddress(shownPattern);
             if (window.kivoDiagram) kivoDiagram.showing(shownQuery);
         },
         keyUsed(frame, code) {

@@ -4,8 +4,10 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/menu.hpp"
 #include "pattern/analysis.hpp"
@@ -45,9 +47,10 @@ EM_JS(void, kivo_page_other_reads, (const char* pattern, int length, int which),
     kivoPage.otherReads(UTF8ToString(pattern, length), which);
 });
 // The animation's switches after a picture: tones, centre line, dots, the
-// hidden balls (bit n for ball n).
-EM_JS(void, kivo_page_state, (int sound, int line, int dots, int hidden), {
-    kivoPage.state(sound !== 0, line !== 0, dots !== 0, hidden);
+// hidden balls (bit n for ball n), pictures a step, the delay a frame (ms)
+// and the width in tenths beside the start's.
+EM_JS(void, kivo_page_state, (int sound, int line, int dots, int hidden, int speed, int delay, int zoom), {
+    kivoPage.state(sound !== 0, line !== 0, dots !== 0, hidden, speed, delay, zoom);
 });
 // clang-format on
 
@@ -142,6 +145,7 @@ int main() {
     kivo::ScriptedAnswers noAnswers(host, {});
     kivo::Platform* platform = &linkAnswers;
     kivo::Notation notation = link.notation;
+    std::vector<std::uint8_t> linkKeys = link.pattern.empty() ? std::vector<std::uint8_t>{} : link.keys;
     host.onPattern = [&notation](const kivo::Cp437Text& line) {
         const std::string text = kivo::Cp437ToUtf8(line);
         kivo_page_other_reads(text.data(), static_cast<int>(text.size()), OtherReads(notation, line));
@@ -151,22 +155,29 @@ int main() {
             kivo::Program program(*platform);
             program.notation = notation;
             kivo_page_notation(notation == kivo::Notation::Standard ? 1 : 0);
-            // while it animates, the page's address is a link to what it shows
-            host.onGraphicsMode = [&program](bool on) {
+            // while it animates, the page's address is a link to what it shows;
+            // the link's first animation is brought to what it shows by its keys
+            host.onGraphicsMode = [&program, &host, &linkKeys](bool on) {
+                if (on) {
+                    for (std::size_t i = 0; i < linkKeys.size(); ++i)
+                        host.KeyAtFrame(static_cast<std::uint32_t>(i + 1), linkKeys[i]);
+                    linkKeys.clear();
+                }
                 const std::string pattern = on ? kivo::Cp437ToUtf8(program.pattern) : std::string();
                 kivo_page_showing(pattern.data(), static_cast<int>(pattern.size()), program.sim.ballCount,
                                   program.sim.leftBalls);
             };
             // the page follows the animation's switches, told when one changed
-            host.onPresent = [&program, told = std::array<int, 4>{-1, -1, -1, -1}]() mutable {
+            host.onPresent = [&program, told = std::array<int, 7>{}]() mutable {
                 const kivo::SimState& sim = program.sim;
                 int hidden = 0;
                 for (int ball = 1; ball <= 9; ++ball)
                     if (sim.visibleBalls.find(static_cast<char>('0' + ball)) == std::string::npos) hidden |= 1 << ball;
-                const std::array<int, 4> now = {sim.soundOn, sim.centreLine, sim.dotsMode, hidden};
+                const std::array<int, 7> now = {sim.soundOn, sim.centreLine, sim.dotsMode, hidden, sim.presentDivisor,
+                                                sim.frameDelay, static_cast<int>(std::lround((sim.xScale - 1.0) * 10.0))};
                 if (now == told) return;
                 told = now;
-                kivo_page_state(now[0], now[1], now[2], now[3]);
+                kivo_page_state(now[0], now[1], now[2], now[3], now[4], now[5], now[6]);
             };
             kivo::RunProgram(program);
             host.onGraphicsMode = nullptr;

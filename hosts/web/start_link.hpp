@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/common/scripted_answers.hpp"
 #include "platform/notation.hpp"
@@ -26,6 +27,12 @@ struct StartLink {
     // the prompt takes (a pattern is played as given or not at all, never
     // cut). Empty for a link that starts, or for no link.
     std::string refusal = {};
+    // What the animation shows, as the keys that bring it there from its
+    // start, typed one a frame from the first: speed=1..4 (pictures a
+    // step; delay=0..100 ms more a frame, in tens), zoom=-9..45 (tenths
+    // wider than the start), style=dots, line=off, sound=off, hide=DIGITS
+    // (the balls hidden). A value out of its range leaves that one as it starts.
+    std::vector<std::uint8_t> keys = {};
 };
 
 // `hash` is the address's fragment with its "#", `query` its query with "?"

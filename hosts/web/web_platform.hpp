@@ -56,9 +56,10 @@ public:
     // Told when the animation starts (true) and ends: the page's address
     // shows the pattern meanwhile.
     std::function<void(bool)> onGraphicsMode;
-    // Test hooks: a key code typed at the start of a frame of the running
-    // animation (frames count from 1, as in kivo-export); holding the picture
-    // once frame `frame` has been presented, until released.
+    // A key code typed at the start of a frame of the running animation
+    // (frames count from 1, as in kivo-export): a link's keys, and the
+    // tests'; and for the tests, holding the picture once frame `frame` has
+    // been presented, until released.
     void KeyAtFrame(std::uint32_t frame, std::uint8_t code) { frameKeys_.push_back({frame, code}); }
     void HoldAtFrame(std::uint32_t frame) { holdAt_ = frame; }
     void Release() { testHold_ = false; }

@@ -137,7 +137,8 @@ test('keyboard only: Tab reaches every control in order with its focus seen, eac
     assert.ok(/^[0-9]+$/.test(chosen), `${chosen} chosen`);
     assert.equal(await page.evaluate(() => location.href), address, 'the arrows start nothing');
     await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
-    assert.equal(await page.evaluate(() => new URLSearchParams(location.search).get('pattern')), chosen);
+    await page.waitForFunction(p => window.kivoTest && kivoTest.graphics && new URLSearchParams(location.search).get('pattern') === p,
+                               {timeout: 10000}, chosen);
     assert.deepEqual(page.errors, []);
     await page.close();
 });

@@ -1,7 +1,9 @@
 // Links to what is shown and the named patterns.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {server, browser, openPage, waitForText} from './rig.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import {server, browser, webDir, openPage, waitForText, exportRun, checkHeldFrame} from './rig.mjs';
 
 test('share: the address shows the pattern while it animates; the copied link opens the same animation', async () => {
     const context = browser.defaultBrowserContext();
@@ -72,4 +74,51 @@ test('presets: a named pattern from the menu starts as a link with only its patt
     assert.equal(new URLSearchParams(await page.evaluate(() => location.search)).get('notation'), 'standard');
     assert.deepEqual(page.errors, []);
     await page.close();
+});
+
+test('share: the link keeps the speed, zoom, style, line, tones and hidden balls; opened, it shows kivo-export\'s frame with the same keys', async () => {
+    const context = browser.defaultBrowserContext();
+    await context.overridePermissions(server.address.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await browser.newPage();
+    // a browser with a share sheet
+    await page.evaluateOnNewDocument(() => {
+        navigator.share = data => { window.shared = data; return Promise.resolve(); };
+    });
+    await page.goto(server.address + '#97531');
+    await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+    assert.equal(await page.title(), '97531 \u2013 KIVO v1.0', 'the title names the pattern');
+    const keys = ['+', 'W', 'W', 'P', 'L', '3'];
+    for (const key of keys) await page.keyboard.press(key === '+' ? 'NumpadAdd' : key === 'W' || key === 'P' || key === 'L' ? `Key${key}` : key);
+    await page.waitForFunction(() => location.search.includes('hide=3'), {timeout: 5000});
+    const link = '?pattern=97531&balls=5&left=3&speed=3&zoom=2&style=dots&line=off&hide=3';
+    assert.equal(await page.evaluate(() => location.href), server.address + link, 'one clean form, no fragment');
+    await page.click('#copylink');
+    await page.waitForFunction(() => document.getElementById('copied').textContent === 'Copied', {timeout: 5000});
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), server.address + link);
+    await page.click('#share');
+    assert.deepEqual(await page.evaluate(() => window.shared), {title: '97531 \u2013 KIVO v1.0', url: server.address + link});
+    // the tones switched off join the link too
+    await page.keyboard.press('KeyS');
+    await page.waitForFunction(() => location.search.endsWith('&sound=off&hide=3'), {timeout: 5000});
+    // a clipboard that refuses: the link shown, chosen, to copy by hand
+    await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('refused')); });
+    await page.click('#copylink');
+    await page.waitForFunction(() => document.getElementById('copied').textContent === 'Copy the link from here:', {timeout: 5000});
+    const quiet = server.address + link.replace('&hide=3', '&sound=off&hide=3');
+    const field = await page.$eval('#linkfield', e => [e.hidden, e.value, e.selectionStart, e.selectionEnd, document.activeElement === e]);
+    assert.deepEqual(field, [false, quiet, 0, quiet.length, true]);
+    assert.deepEqual(page.errors ?? [], []);
+    await page.close();
+
+    // opened, the link brings the animation there with the same keys, typed one a frame from the first
+    const run = exportRun('97531-link', '97531', 300, ['--keys', keys.map((key, i) => `${i + 1}:${key}`).join(',')]);
+    const frame = run.pictures.filter(f => f <= 300).pop();
+    const opened = await checkHeldFrame(link, run, frame);
+    await opened.close();
+});
+
+test('share: the page has preview tags', async () => {
+    const html = fs.readFileSync(path.join(webDir, 'index.html'), 'utf8');
+    for (const tag of ['name="description"', 'property="og:title"', 'property="og:description"', 'property="og:type"'])
+        assert.ok(html.includes(tag), tag);
 });

@@ -133,5 +133,27 @@ TEST(StartLink, TheWarningIsSeenBeforeTheDisplayStarts) {
     EXPECT_EQ(RunWith("", &plain).enterCount, 1);
 }
 
+// What a link shows, as the keys typed one a frame from the first that bring
+// the animation there from its start (two pictures a step, no delay).
+TEST(StartLink, WhatTheLinkShowsIsTheKeysThatBringItThere) {
+    const auto keys = [](const char* query) {
+        const std::vector<std::uint8_t> codes = ParseStartLink("#531", query).keys;
+        return std::string(codes.begin(), codes.end());
+    };
+    EXPECT_EQ(keys(""), "");
+    EXPECT_EQ(keys("?speed=2&delay=0&zoom=0"), "");  // the start's own
+    EXPECT_EQ(keys("?speed=4"), "++");
+    EXPECT_EQ(keys("?speed=1"), "-");
+    // a delay is reached through one picture a step, then the pictures raised
+    EXPECT_EQ(keys("?delay=30"), "----+");  // and back to two pictures a step
+    EXPECT_EQ(keys("?speed=3&delay=20"), "---++");
+    EXPECT_EQ(keys("?zoom=3&style=dots&line=off&sound=off&hide=931"), "WWWPLS139");
+    EXPECT_EQ(keys("?zoom=-2"), "QQ");
+    // out of range or not a number: that one as the animation starts
+    EXPECT_EQ(keys("?speed=5&delay=110&zoom=x&style=huge&hide=0a"), "");
+    // the first of a name given twice
+    EXPECT_EQ(keys("?zoom=1&zoom=4"), "W");
+}
+
 }  // namespace
 }  // namespace kivo
