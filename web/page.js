@@ -182,11 +182,15 @@ var kivoPage = (function () {
         blinking = run;
         $('cursor').style.visibility = '';
         stirred = performance.now();
-        if (run) blinkTimer = setInterval(blinkStep, blinkMs);
+        if (run && !stillMotion()) blinkTimer = setInterval(blinkStep, blinkMs);
+    }
+    // under reduced motion the cursor does not blink, lit all the time
+    function stillMotion() {
+        return window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches;
     }
     function stirBlink() {
         stirred = performance.now();
-        if (blinking && !blinkTimer) blinkTimer = setInterval(blinkStep, blinkMs);
+        if (blinking && !blinkTimer && !stillMotion()) blinkTimer = setInterval(blinkStep, blinkMs);
     }
 
     // What a screen reader is to read out: the lines the program has just
@@ -265,7 +269,12 @@ var kivoPage = (function () {
     let gifWorker = null, gifBusy = false;
     function saveGif() {
         if (!shownQuery.includes('pattern=') || gifBusy) return;
-        const seconds = Math.min(60, Math.max(1, Number($('gifseconds').value) || 5));
+        // a length from 1 to 60 s; another is mended in the field and said so
+        const field = $('gifseconds');
+        const asked = Number(field.value);
+        const seconds = Number.isFinite(asked) && field.value.trim() !== '' ? Math.min(60, Math.max(1, Math.round(asked))) : 5;
+        const mended = String(seconds) !== field.value.trim();
+        field.value = String(seconds);
         const job = {query: shownQuery, keys: shownKeys.slice(), seconds,
                      scale: Number($('gifscale').value), fourByThree: $('gifaspect').value === '4:3'};
         const name = 'kivo-' + (new URLSearchParams(shownQuery).get('pattern') || 'pattern').replace(/[^\w.+!-]/g, '_') + '.gif';
@@ -275,8 +284,9 @@ var kivoPage = (function () {
         const progress = $('gifprogress');
         progress.hidden = false;
         progress.value = 0;
-        $('gifstate').textContent = 'Making the GIF\u2026';
+        $('gifstate').textContent = (mended ? `A GIF is 1 to 60 s long: ${seconds} s. ` : '') + 'Making the GIF\u2026';
         const finish = text => {
+            if (mended) text = `A GIF is 1 to 60 s long: ${seconds} s. ` + text;
             gifBusy = false;
             progress.hidden = true;
             $('gifstate').textContent = text;
@@ -329,6 +339,14 @@ var kivoPage = (function () {
             sendKey('Enter');
             if (event.submitter) field.focus();
         });
+        // the line's keys: what the arrow keys do, the field keeping the keyboard open
+        for (const button of $('lineKeys').querySelectorAll('button')) {
+            button.addEventListener('pointerdown', event => event.preventDefault());
+            button.addEventListener('click', () => {
+                sendKey(button.dataset.line);
+                if (document.activeElement !== field && compact()) field.focus({preventScroll: true});
+            });
+        }
         // a tap on the text screen opens the keyboard
         $('text').addEventListener('click', () => field.focus());
     }
@@ -583,6 +601,11 @@ var kivoPage = (function () {
             document.querySelector('#touch [data-key="Pause"]').textContent = on ? 'Go on' : 'Pause';
             if (on) quiet();
             else sound();
+        },
+        // after the farewell: a key starts the program again (1), or it started (0)
+        farewell(on) {
+            $('again').hidden = !on;
+            if (on) say('Any key starts KIVO again.');
         },
         // the notation the program reads in
         notation(standard) {

@@ -21,6 +21,7 @@ EM_JS(void, kivo_page_graphics, (int on), { kivoPage.graphics(on !== 0); });
 EM_JS(void, kivo_page_present, (const void* rgba, int frame), { kivoPage.present(rgba, frame); });
 EM_JS(void, kivo_page_paused, (int on), { kivoPage.paused(on !== 0); });
 EM_JS(void, kivo_page_held, (int on), { kivoPage.held(on !== 0); });
+EM_JS(void, kivo_page_farewell, (int on), { kivoPage.farewell(on !== 0); });
 // each key code the animation is given, with the frame whose key poll takes it
 EM_JS(void, kivo_page_key_used, (int frame, int code), { kivoPage.keyUsed(frame, code); });
 EM_JS(int, kivo_page_audio_rate, (), { return kivoPage.audioRate(); });
@@ -109,10 +110,10 @@ void WebPlatform::WaitForKey(double ms) {
 
 void WebPlatform::WaitForRestart() {
     keys_.Clear();
-    while (keys_.Empty() && !switchTo_) {
-        ShowConsole();
-        kivo_page_wait(-1);
-    }
+    ShowConsole();
+    kivo_page_farewell(1);
+    while (keys_.Empty() && !switchTo_) kivo_page_wait(-1);
+    kivo_page_farewell(0);
     keys_.Clear();
 }
 

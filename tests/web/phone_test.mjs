@@ -146,3 +146,42 @@ test('tablets and touch laptops on their side: the picture whole beside the touc
         await page.close();
     }
 });
+
+test('phone prompt: its keys recall earlier patterns and move the cursor inside the line; after Esc the page says a key starts again', async () => {
+    const page = await openPhone();
+    await waitForText(page, 'KIVO-Siteswap :');
+    await page.tap('#type');
+    await insertText(page, '441');
+    await page.tap('#typing button[type=submit]');
+    await waitForText(page, 'Number of balls (3) :');
+    for (let i = 0; i < 3; i++) await page.tap('#typing button[type=submit]');
+    await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
+    await page.tap('#touch button[data-key=" "]');
+    await page.waitForFunction(() => !kivoTest.graphics && /KIVO-Siteswap : *$/m.test(kivoTest.screen));
+    const row = () => page.evaluate(() => kivoTest.screen.split('\n').find(r => r.startsWith('KIVO-Siteswap :')).trimEnd());
+    await page.tap('#lineKeys [data-line="ArrowUp"]');
+    await page.waitForFunction(() => kivoTest.screen.includes('KIVO-Siteswap : 441'), {timeout: 5000});
+    // two to the left, a 3 typed there: inside the line
+    await page.tap('#lineKeys [data-line="ArrowLeft"]');
+    await page.tap('#lineKeys [data-line="ArrowLeft"]');
+    await insertText(page, '3');
+    await page.waitForFunction(() => kivoTest.screen.includes('KIVO-Siteswap : 4341'), {timeout: 5000});
+    assert.deepEqual((await page.evaluate(() => kivoTest.cursor))[1], 18, 'the cursor after the 3');
+    await page.tap('#lineKeys [data-line="ArrowRight"]');
+    assert.deepEqual((await page.evaluate(() => kivoTest.cursor))[1], 19);
+    await page.tap('#lineKeys [data-line="ArrowDown"]');
+    await page.waitForFunction(() => /KIVO-Siteswap : *$/m.test(kivoTest.screen), {timeout: 5000});
+    assert.equal(await row(), 'KIVO-Siteswap :');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'type', 'the keyboard stays open');
+    await noSidewaysScroll(page);
+    await shot(page, 'phone-prompt-line-keys');
+    // an empty line ends KIVO: the farewell, and the page says what comes next
+    await page.tap('#typing button[type=submit]');
+    await waitForText(page, 'Good luck...');
+    await page.waitForFunction(() => !document.getElementById('again').hidden, {timeout: 5000});
+    assert.equal(await page.evaluate(() => kivoTest.said), 'Any key starts KIVO again.');
+    await insertText(page, 'x');
+    await page.waitForFunction(() => kivoTest.screen.includes('KIVO-Siteswap :') && document.getElementById('again').hidden, {timeout: 5000});
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});

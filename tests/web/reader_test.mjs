@@ -51,7 +51,8 @@ test('names on real elements contain what is seen; the toggles say whether they 
     await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 5, {timeout: 10000});
     const labelled = await page.$$eval('[aria-label]', list => list.map(e => [e.tagName, e.getAttribute('role'), e.id]));
     for (const [tag, role, id] of labelled) {
-        assert.ok(['BUTTON', 'INPUT', 'SELECT'].includes(tag) || role, `${tag}#${id} is named but has no role`);
+        // (a named section is a region)
+        assert.ok(['BUTTON', 'INPUT', 'SELECT', 'SECTION'].includes(tag) || role, `${tag}#${id} is named but has no role`);
     }
     const names = await page.$$eval('#touch button', list => list.map(b => [b.textContent.replace('\u2212', '-'), b.getAttribute('aria-label') || b.textContent]));
     for (const [shown, name] of names) assert.ok(name.replace('\u2212', '-').startsWith(shown), `"${name}" holds "${shown}"`);
