@@ -328,9 +328,11 @@ std::vector<int> StepsBack(const Graph& graph, int start) {
 bool RotationAbove(const std::vector<int>& ranks, std::size_t a, std::size_t b) {
     const std::size_t period = ranks.size();
     for (std::size_t i = 0; i < period; ++i) {
-        const int x = ranks[(a + i) % period];
-        const int y = ranks[(b + i) % period];
+        const int x = ranks[a];
+        const int y = ranks[b];
         if (x != y) return x > y;
+        a = a + 1 == period ? 0 : a + 1;
+        b = b + 1 == period ? 0 : b + 1;
     }
     return false;
 }
@@ -404,19 +406,23 @@ std::uint64_t PatternGenerator::Generate(int beats, const PatternTaker& take) {
     const std::size_t lanes = static_cast<std::size_t>(graph.lanes);
     std::vector<long> caughtFrom(watchCatches ? period * lanes : 0, -1);
     std::vector<int> caughtBalls(caughtFrom.size(), 0);
+    // the lane and throwing time of the cycle a ball thrown at `at` is caught at
+    const auto CellOf = [&](std::size_t at, const Graph::Catch& caught) {
+        std::size_t time = at + static_cast<std::size_t>(caught.slots);
+        if (time >= period) time %= period;
+        return time * lanes + static_cast<std::size_t>(caught.lane);
+    };
     const auto release = [&](std::size_t at, std::size_t upTo) {
         const auto& catches = graph.catches[static_cast<std::size_t>(ranks[at])];
         for (std::size_t k = 0; k < upTo; ++k) {
-            const std::size_t cell = ((at + static_cast<std::size_t>(catches[k].slots)) % period) * lanes +
-                                     static_cast<std::size_t>(catches[k].lane);
+            const std::size_t cell = CellOf(at, catches[k]);
             if (--caughtBalls[cell] == 0) caughtFrom[cell] = -1;
         }
     };
     const auto catchAll = [&](std::size_t at) {
         const auto& catches = graph.catches[static_cast<std::size_t>(ranks[at])];
         for (std::size_t k = 0; k < catches.size(); ++k) {
-            const std::size_t cell = ((at + static_cast<std::size_t>(catches[k].slots)) % period) * lanes +
-                                     static_cast<std::size_t>(catches[k].lane);
+            const std::size_t cell = CellOf(at, catches[k]);
             const long from = static_cast<long>(at) * 4096 + catches[k].throwOf;
             if (caughtFrom[cell] != -1 && caughtFrom[cell] != from) {
                 release(at, k);
@@ -430,10 +436,10 @@ std::uint64_t PatternGenerator::Generate(int beats, const PatternTaker& take) {
 
     // the pattern in the rotation from `first`: handed to `take`
     const auto hand = [&](std::size_t first, bool excited) {
-        for (std::size_t i = 0; i < period; ++i) {
-            const int rank = ranks[(first + i) % period];
-            shownSteps[i] = &graph.steps[static_cast<std::size_t>(rank)];
-            shownWritten[i] = graph.written[static_cast<std::size_t>(rank)];
+        for (std::size_t i = 0, at = first; i < period; ++i, at = at + 1 == period ? 0 : at + 1) {
+            const auto rank = static_cast<std::size_t>(ranks[at]);
+            shownSteps[i] = &graph.steps[rank];
+            shownWritten[i] = graph.written[rank];
         }
         GeneratedPattern pattern;
         pattern.steps = shownSteps;
