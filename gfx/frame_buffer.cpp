@@ -38,22 +38,82 @@ void ClearDrawn(FrameBuffer& frame) {
     for (int y = 0; y < kScreenHeight; ++y) {
         if (!drawn.Any(y)) continue;
         const auto row = static_cast<std::size_t>(y);
-        std::memset(frame.pixels.data() + row * kScreenWidth + static_cast<std::size_t>(drawn.left[row]), 0,
-                    static_cast<std::size_t>(drawn.right[row] - drawn.left[row]));
+        std::uint8_t* at = frame.pixels.data() + row * kScreenWidth + static_cast<std::size_t>(drawn.left[row]);
+        const int width = drawn.right[row] - drawn.left[row];
+        // most rows hold a pixel of a line or a few of a ball
+        if (width <= 8) {
+            for (int k = 0; k < width; ++k) at[k] = 0;
+        } else {
+            std::memset(at, 0, static_cast<std::size_t>(width));
+        }
         frame.damage.wiped.Add(y, drawn.left[row], drawn.right[row]);
     }
     drawn.Clear();
 }
 
 void MarkPresented(FrameBuffer& frame) {
-    frame.damage.since = frame.damage.picture;
-    frame.damage.picture = NewPictureNumber();
-    frame.damage.wiped.Clear();
+    FrameDamage& damage = frame.damage;
+    damage.since = damage.picture;
+    damage.picture = NewPictureNumber();
+    damage.wiped.Clear();
+    // everything this picture shows lies in its drawn spans: keep them
+    damage.shown = damage.drawn;
+    damage.shownPixels.clear();
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        damage.shownAt[row] = static_cast<std::uint16_t>(damage.shownPixels.size());
+        if (!damage.drawn.Any(y)) continue;
+        const std::uint8_t* from = frame.pixels.data() + row * kScreenWidth;
+        damage.shownPixels.insert(damage.shownPixels.end(), from + damage.drawn.left[row],
+                                  from + damage.drawn.right[row]);
+    }
+    damage.shownKnown = true;
+}
+
+RowSpans TouchedSpans(const FrameBuffer& frame) {
+    RowSpans spans = frame.damage.wiped;
+    spans.Add(frame.damage.drawn);
+    return spans;
 }
 
 RowSpans ChangedSpans(const FrameBuffer& frame) {
-    RowSpans spans = frame.damage.wiped;
-    spans.Add(frame.damage.drawn);
+    const FrameDamage& damage = frame.damage;
+    if (!damage.shownKnown) return TouchedSpans(frame);
+    // What is black now and was black then is no change: outside the spans
+    // drawn since the last clear the frame is black, and outside the kept
+    // spans the picture was. Inside either, the pixels are compared with the
+    // picture's.
+    RowSpans spans;
+    std::array<std::uint8_t, kScreenWidth> then;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        const bool drawn = damage.drawn.Any(y);
+        const bool shown = damage.shown.Any(y);
+        if (!drawn && !shown) continue;
+        const int sl = damage.shown.left[row];
+        const int sr = damage.shown.right[row];
+        const std::uint8_t* now = frame.pixels.data() + row * kScreenWidth;
+        if (drawn && shown && damage.drawn.left[row] == sl && damage.drawn.right[row] == sr) {
+            // drawn where the picture's stood, as a line redrawn in place is
+            const std::uint8_t* kept = damage.shownPixels.data() + damage.shownAt[row];
+            const int first = FirstDifferentIn(now + sl, kept, 0, sr - sl);
+            if (first < sr - sl) spans.Add(y, sl + first, sl + LastDifferentIn(now + sl, kept, first, sr - sl) + 1);
+            continue;
+        }
+        int l = drawn ? damage.drawn.left[row] : sl;
+        int r = drawn ? damage.drawn.right[row] : sr;
+        if (shown) {
+            l = std::min(l, sl);
+            r = std::max(r, sr);
+        }
+        std::memset(then.data() + l, 0, static_cast<std::size_t>(r - l));
+        if (shown)
+            std::memcpy(then.data() + sl, damage.shownPixels.data() + damage.shownAt[row],
+                        static_cast<std::size_t>(sr - sl));
+        const int first = FirstDifferentIn(now, then.data(), l, r);
+        if (first >= r) continue;
+        spans.Add(y, first, LastDifferentIn(now, then.data(), first, r) + 1);
+    }
     return spans;
 }
 
@@ -63,6 +123,26 @@ void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour) {
     if (static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight)) return;
     frame.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour;
     frame.damage.drawn.Add(y, x, x + 1);
+}
+
+void FillRow(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour) {
+    if (static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight)) return;
+    left = std::max(left, 0);
+    right = std::min(right, kScreenWidth);
+    if (left >= right) return;
+    std::memset(frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(left),
+                colour, static_cast<std::size_t>(right - left));
+    frame.damage.drawn.Add(y, left, right);
+}
+
+void FillColumn(FrameBuffer& frame, int x, int top, int bottom, std::uint8_t colour) {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(kScreenWidth)) return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, kScreenHeight);
+    for (int y = top; y < bottom; ++y) {
+        frame.pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour;
+        frame.damage.drawn.Add(y, x, x + 1);
+    }
 }
 
 void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, int h) {
@@ -77,10 +157,27 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
     const std::int64_t rowEnd = std::min<std::int64_t>(h, kScreenHeight - top);
     if (colBegin >= colEnd || rowBegin >= rowEnd) return;
 
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
         const std::uint8_t* from = source + row * w + colBegin;
         std::uint8_t* to = frame.pixels.data() + (top + row) * kScreenWidth + left + colBegin;
-        for (std::int64_t n = colEnd - colBegin; n > 0; --n, ++from, ++to) {
+        std::int64_t n = colEnd - colBegin;
+        // eight bytes at a time: all transparent ones are passed over, all
+        // opaque ones copied, the others one by one
+        for (; n >= 8; n -= 8, from += 8, to += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, from, sizeof bytes);
+            if (bytes == 0) continue;
+            if (((bytes - kOnes) & ~bytes & kHighs) == 0) {
+                std::memcpy(to, from, sizeof bytes);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k) {
+                if (from[k] != 0) to[k] = from[k];
+            }
+        }
+        for (; n > 0; --n, ++from, ++to) {
             if (*from != 0) *to = *from;
         }
         // the image's box in this row, its transparent bytes too

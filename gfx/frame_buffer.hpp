@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kivo {
 
@@ -49,7 +50,10 @@ struct RowSpans {
 // last presented. Together they hold every pixel that can differ from the
 // picture last presented (where the frame is drawn through these functions
 // only): the displays bring themselves up to date inside them instead of
-// comparing whole frames.
+// comparing whole frames. The presented picture's drawn spans are kept with
+// their pixels (outside them it was black), so that ChangedSpans can leave
+// out what was wiped and drawn again as it stood: the guide lines and the
+// strip, redrawn in place every frame.
 struct FrameDamage {
     // The presented picture that the damage counts from (0: not known, as for
     // a new frame or one written otherwise: anything may have changed), and
@@ -59,6 +63,12 @@ struct FrameDamage {
     std::uint64_t picture = 0;
     RowSpans drawn;
     RowSpans wiped;
+    // the drawn spans of picture `since` and its pixels inside them, row
+    // after row from shownAt[y] (known once the frame was presented)
+    bool shownKnown = false;
+    RowSpans shown;
+    std::array<std::uint16_t, kScreenHeight> shownAt{};
+    std::vector<std::uint8_t> shownPixels;
 };
 
 // A picture number not given out before (never 0).
@@ -67,7 +77,7 @@ std::uint64_t NewPictureNumber();
 struct FrameBuffer {
     // pixel (x, y) is pixels[y * 320 + x]
     std::array<std::uint8_t, kFrameBytes> pixels{};
-    FrameDamage damage{0, NewPictureNumber(), {}, {}};
+    FrameDamage damage{0, NewPictureNumber(), {}, {}, false, {}, {}, {}};
 };
 
 // Sets all 64,000 bytes to 0.
@@ -81,10 +91,19 @@ void MarkPresented(FrameBuffer& frame);
 inline bool DamageFollows(const FrameBuffer& frame, std::uint64_t shown) {
     return frame.damage.since != 0 && frame.damage.since == shown;
 }
-// Every pixel that can differ from the picture the damage counts from.
+// Every pixel that differs from the picture the damage counts from: in each
+// row the span from the first such pixel to the last (where the frame was
+// drawn through PutPixel and Blit only since it was cleared).
 RowSpans ChangedSpans(const FrameBuffer& frame);
+// What can differ from that picture without looking at the pixels: all
+// that was drawn or wiped since (what ChangedSpans narrows down).
+RowSpans TouchedSpans(const FrameBuffer& frame);
 // Writes one pixel; pixels outside 0..319 x 0..199 are dropped.
 void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour);
+// Sets columns [left, right) of row y, or rows [top, bottom) of column x, to
+// the colour, as PutPixel would pixel by pixel.
+void FillRow(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour);
+void FillColumn(FrameBuffer& frame, int x, int top, int bottom, std::uint8_t colour);
 // Draws a w x h image whose top-left corner is (x, y); source bytes of 0 are
 // transparent, and pixels outside the frame are dropped.
 void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, int h);

@@ -39,10 +39,8 @@ int OffFrameSafe(std::int32_t at, int offset, int size) {
 }  // namespace
 
 void DrawGuideLines(FrameBuffer& frame, std::uint8_t centreLine) {
-    if (centreLine == 1) {
-        for (int y = kTopLineRow; y < kScreenHeight; ++y) PutPixel(frame, kCentreLineColumn, y, kWhite);
-    }
-    for (int x = 0; x < kScreenWidth; ++x) PutPixel(frame, x, kTopLineRow, kWhite);
+    if (centreLine == 1) FillColumn(frame, kCentreLineColumn, kTopLineRow, kScreenHeight, kWhite);
+    FillRow(frame, kTopLineRow, 0, kScreenWidth, kWhite);
 }
 
 ScreenPoint WorldToScreen(const SceneScale& scale, double x, double y) {

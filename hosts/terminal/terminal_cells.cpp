@@ -484,6 +484,11 @@ void CellRenderer::SetColours(std::string& out, std::uint32_t fg, std::uint32_t 
 // inside the spans, a word of 8 pixels at a time, and counts the changed
 // words into changedBefore_. False when none changed.
 bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within) {
+    // a band that its damage misses changed nowhere
+    int y0 = begin;
+    while (y0 < end && !within.Any(y0)) ++y0;
+    if (y0 == end) return false;
+    begin = y0;
     std::array<std::uint64_t, kRowWords> changed{};
     std::uint64_t any = 0;
     for (int y = begin; y < end; ++y) {

@@ -1,6 +1,7 @@
 // The frame buffer's primitives and the VGA default palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <memory>
@@ -180,6 +181,107 @@ TEST(FrameBufferTest, DrawingRecordsItsDamageAndClearDrawnWipesIt) {
     EXPECT_TRUE(DamageFollows(frame, second));
     EXPECT_FALSE(DamageFollows(frame, first));
     for (int y = 0; y < 200; ++y) ASSERT_FALSE(frame.damage.wiped.Any(y));
+}
+
+// Blit and the fills draw what PutPixel draws pixel by pixel, with the same
+// damage: images of every width up to three words, of runs of transparent and
+// opaque bytes, clipped on each side; lines through and off the frame's edges.
+TEST(FrameBufferTest, BlitAndFillsDrawWhatPutPixelDraws) {
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const int places[][2] = {{0, 0}, {-3, 10}, {310, 20}, {100, -2}, {150, 195}, {-30, -30}, {313, 197}};
+    for (int w = 1; w <= 24; ++w) {
+        for (const auto& at : places) {
+            std::vector<std::uint8_t> image(static_cast<std::size_t>(w) * 5);
+            // runs of opaque and transparent bytes, so whole words of each come too
+            for (std::size_t i = 0; i < image.size(); ++i)
+                image[i] = (next() % 3 == 0) ? 0 : static_cast<std::uint8_t>(1 + next() % 255);
+            if (w >= 16) std::fill_n(image.begin() + 8, 8, std::uint8_t{0});
+            if (w >= 24) std::fill_n(image.begin() + 16, 8, std::uint8_t{9});
+            FrameBuffer blitted;
+            FrameBuffer put;
+            for (std::size_t i = 0; i < kFrameBytes; i += 7) blitted.pixels[i] = put.pixels[i] = 3;
+            Blit(blitted, at[0], at[1], image.data(), w, 5);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint8_t c = image[static_cast<std::size_t>(y * w + x)];
+                    if (c != 0) PutPixel(put, at[0] + x, at[1] + y, c);
+                }
+            ASSERT_EQ(blitted.pixels, put.pixels) << w << " at " << at[0] << "," << at[1];
+        }
+    }
+    const int lines[][3] = {{18, 0, 320}, {0, -5, 7}, {199, 300, 400}, {-1, 0, 320}, {200, 0, 10}, {50, 9, 9}};
+    for (const auto& l : lines) {
+        FrameBuffer filled;
+        FrameBuffer put;
+        FillRow(filled, l[0], l[1], l[2], 15);
+        for (int x = l[1]; x < l[2]; ++x) PutPixel(put, x, l[0], 15);
+        FillColumn(filled, l[0] + 100, l[1], l[2], 7);
+        for (int y = l[1]; y < l[2]; ++y) PutPixel(put, l[0] + 100, y, 7);
+        ASSERT_EQ(filled.pixels, put.pixels) << l[0] << " " << l[1] << " " << l[2];
+        ASSERT_EQ(filled.damage.drawn.left, put.damage.drawn.left);
+        ASSERT_EQ(filled.damage.drawn.right, put.damage.drawn.right);
+    }
+}
+
+// The changed spans leave out what was wiped and drawn again as it stood, and
+// hold what moved, what went and what came, from the first pixel to the last
+// that changed in each row; through several clears between two pictures and
+// a whole clear too.
+TEST(FrameBufferTest, ChangedSpansAreExactlyWhatDiffersFromThePicturePresented) {
+    const auto line = [](FrameBuffer& f) {
+        for (int y = 20; y < 200; ++y) PutPixel(f, 160, y, 7);
+        for (int x = 0; x < 320; ++x) PutPixel(f, x, 18, 7);
+    };
+    std::vector<std::uint8_t> ball(4 * 3, 12);
+    ball[1] = 0;  // a transparent byte inside the ball's box
+    struct Case {
+        const char* name;
+        int ballBefore;  // the ball's column in the picture presented (-1: none)
+        int ballNow;     // and now
+        int clears;      // ClearDrawn calls between the two pictures
+        bool wholeClear;
+        bool lineNow;
+    };
+    const Case cases[] = {
+        {"still", 40, 40, 1, false, true},        {"moved", 40, 50, 1, false, true},
+        {"overlapping", 40, 42, 1, false, true},  {"gone", 40, -1, 1, false, true},
+        {"came", -1, 200, 1, false, true},        {"two clears", 40, 44, 2, false, true},
+        {"whole clear", 40, 44, 1, true, true},   {"line gone", 40, 40, 1, false, false},
+        {"through the line", 100, 158, 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameBuffer frame;
+        line(frame);
+        if (c.ballBefore >= 0) Blit(frame, c.ballBefore, 100, ball.data(), 4, 3);
+        MarkPresented(frame);
+        const FrameBuffer before = frame;
+        for (int k = 0; k < c.clears; ++k) {
+            ClearDrawn(frame);
+            if (k + 1 < c.clears) Blit(frame, 10 + 30 * k, 60 + k, ball.data(), 4, 3);  // between, never shown
+        }
+        if (c.wholeClear) ClearFrame(frame);
+        if (c.lineNow) line(frame);
+        if (c.ballNow >= 0) Blit(frame, c.ballNow, 100, ball.data(), 4, 3);
+        const RowSpans spans = ChangedSpans(frame);
+        for (int y = 0; y < 200; ++y) {
+            int first = 320;
+            int last = -1;
+            for (int x = 0; x < 320; ++x) {
+                const auto at = static_cast<std::size_t>(y * 320 + x);
+                if (before.pixels[at] == frame.pixels[at]) continue;
+                first = std::min(first, x);
+                last = x;
+            }
+            if (last < 0) {
+                ASSERT_FALSE(spans.Any(y)) << "row " << y;
+            } else {
+                ASSERT_EQ(spans.left[static_cast<std::size_t>(y)], first) << "row " << y;
+                ASSERT_EQ(spans.right[static_cast<std::size_t>(y)], last + 1) << "row " << y;
+            }
+        }
+    }
 }
 
 // Inside spans that hold every difference, ChangedRect finds the rectangle

@@ -1,10 +1,11 @@
 // The damage that the frame loop's drawing leaves in the frame, over recorded
 // animations: it holds every pixel that changed from one presented picture to
-// the next, and the GIF frame planner, which looks only inside it, plans
+// the next and no row beyond the first and last of them, and the GIF frame planner, which looks only inside it, plans
 // exactly the frames of comparing whole pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "gfx/gif_frame_planner.hpp"
@@ -26,7 +27,14 @@ TEST(RecordedDamage, HoldsEveryChangeFromThePictureBefore) {
             const RowSpans damage = ChangedSpans(now);
             for (int y = 0; y < kScreenHeight; ++y) {
                 const auto row = static_cast<std::size_t>(y);
-                if (damage.Any(y)) damaged += static_cast<std::size_t>(damage.right[row] - damage.left[row]);
+                if (damage.Any(y)) {
+                    damaged += static_cast<std::size_t>(damage.right[row] - damage.left[row]);
+                    // exact: each row's span starts and ends at a changed pixel
+                    const std::size_t left = row * kScreenWidth + static_cast<std::size_t>(damage.left[row]);
+                    const std::size_t last = row * kScreenWidth + static_cast<std::size_t>(damage.right[row] - 1);
+                    ASSERT_NE(before.pixels[left], now.pixels[left]) << "picture " << i << " row " << y;
+                    ASSERT_NE(before.pixels[last], now.pixels[last]) << "picture " << i << " row " << y;
+                }
                 for (int x = 0; x < kScreenWidth; ++x) {
                     const std::size_t at = row * kScreenWidth + static_cast<std::size_t>(x);
                     if (x >= damage.left[row] && x < damage.right[row]) continue;
@@ -36,6 +44,8 @@ TEST(RecordedDamage, HoldsEveryChangeFromThePictureBefore) {
         }
         // the damage is far from the whole picture
         EXPECT_LT(damaged, run.pictures.size() * kFrameBytes / 8);
+        std::printf("%s: %.2f %% of the pictures' pixels in their damage\n", run.name.c_str(),
+                    100.0 * static_cast<double>(damaged) / static_cast<double>(run.pictures.size() * kFrameBytes));
     }
 }
 
