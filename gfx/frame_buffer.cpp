@@ -125,7 +125,7 @@ void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour) {
     frame.damage.drawn.Add(y, x, x + 1);
 }
 
-void FillRow(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour) {
+void FillSpan(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour) {
     if (static_cast<unsigned>(y) >= static_cast<unsigned>(kScreenHeight)) return;
     left = std::max(left, 0);
     right = std::min(right, kScreenWidth);
@@ -157,25 +157,25 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
     const std::int64_t rowEnd = std::min<std::int64_t>(h, kScreenHeight - top);
     if (colBegin >= colEnd || rowBegin >= rowEnd) return;
 
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
     for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
         const std::uint8_t* from = source + row * w + colBegin;
         std::uint8_t* to = frame.pixels.data() + (top + row) * kScreenWidth + left + colBegin;
         std::int64_t n = colEnd - colBegin;
-        // eight bytes at a time: all transparent ones are passed over, all
-        // opaque ones copied, the others one by one
+        // eight bytes at a time: a word of transparent bytes is passed over,
+        // the others take the opaque bytes through a mask of them
         for (; n >= 8; n -= 8, from += 8, to += 8) {
             std::uint64_t bytes;
             std::memcpy(&bytes, from, sizeof bytes);
             if (bytes == 0) continue;
-            if (((bytes - kOnes) & ~bytes & kHighs) == 0) {
-                std::memcpy(to, from, sizeof bytes);
-                continue;
-            }
-            for (int k = 0; k < 8; ++k) {
-                if (from[k] != 0) to[k] = from[k];
-            }
+            // the high bit of each byte that is not 0, spread over its byte
+            const std::uint64_t opaque = ((((bytes & kLows) + kLows) | bytes) & kHighs) >> 7;
+            const std::uint64_t mask = opaque * 0xFFu;
+            std::uint64_t under;
+            std::memcpy(&under, to, sizeof under);
+            under = (under & ~mask) | (bytes & mask);
+            std::memcpy(to, &under, sizeof under);
         }
         for (; n > 0; --n, ++from, ++to) {
             if (*from != 0) *to = *from;

@@ -102,7 +102,7 @@ RowSpans TouchedSpans(const FrameBuffer& frame);
 void PutPixel(FrameBuffer& frame, int x, int y, std::uint8_t colour);
 // Sets columns [left, right) of row y, or rows [top, bottom) of column x, to
 // the colour, as PutPixel would pixel by pixel.
-void FillRow(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour);
+void FillSpan(FrameBuffer& frame, int y, int left, int right, std::uint8_t colour);
 void FillColumn(FrameBuffer& frame, int x, int top, int bottom, std::uint8_t colour);
 // Draws a w x h image whose top-left corner is (x, y); source bytes of 0 are
 // transparent, and pixels outside the frame are dropped.

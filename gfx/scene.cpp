@@ -40,7 +40,7 @@ int OffFrameSafe(std::int32_t at, int offset, int size) {
 
 void DrawGuideLines(FrameBuffer& frame, std::uint8_t centreLine) {
     if (centreLine == 1) FillColumn(frame, kCentreLineColumn, kTopLineRow, kScreenHeight, kWhite);
-    FillRow(frame, kTopLineRow, 0, kScreenWidth, kWhite);
+    FillSpan(frame, kTopLineRow, 0, kScreenWidth, kWhite);
 }
 
 ScreenPoint WorldToScreen(const SceneScale& scale, double x, double y) {

@@ -214,7 +214,7 @@ TEST(FrameBufferTest, BlitAndFillsDrawWhatPutPixelDraws) {
     for (const auto& l : lines) {
         FrameBuffer filled;
         FrameBuffer put;
-        FillRow(filled, l[0], l[1], l[2], 15);
+        FillSpan(filled, l[0], l[1], l[2], 15);
         for (int x = l[1]; x < l[2]; ++x) PutPixel(put, x, l[0], 15);
         FillColumn(filled, l[0] + 100, l[1], l[2], 7);
         for (int y = l[1]; y < l[2]; ++y) PutPixel(put, l[0] + 100, y, 7);
