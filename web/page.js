@@ -193,6 +193,43 @@ var kivoPage = (function () {
         if (blinking && !blinkTimer && !stillMotion()) blinkTimer = setInterval(blinkStep, blinkMs);
     }
 
+    // On a phone in portrait, narrower than the 80 columns at the least size
+    // of its characters, the text screen's lines wrap to the screen's width
+    // (their blanks at the end left out) instead of running off its side; the
+    // cursor is put on the character it stands on.
+    let shownScreen = null;
+    function wrapsLines() {
+        if (!compact() || !matchMedia('(orientation: portrait)').matches) return false;
+        const size = parseFloat(getComputedStyle($('text')).fontSize);
+        return $('screen').clientWidth < size * 0.61 * 80 + 8;
+    }
+    function placeWrapped(text, row, column) {
+        document.body.classList.add('wrap');
+        const rows = text.split('\n').map(line => line.trimEnd());
+        // the cursor's row as far as the cursor, and nothing after the last row written
+        rows[row] = (text.split('\n')[row] || '').slice(0, column + 1).padEnd(column + 1, ' ');
+        let last = rows.length - 1;
+        while (last > row && rows[last] === '') last--;
+        const shown = rows.slice(0, last + 1).join('\n');
+        const screen = $('console');
+        screen.textContent = shown;
+        let offset = column;
+        for (let i = 0; i < row; i++) offset += rows[i].length + 1;
+        const node = screen.firstChild;
+        const cursor = $('cursor');
+        if (!node) return;
+        const range = document.createRange();
+        range.setStart(node, Math.min(offset, shown.length - 1));
+        range.setEnd(node, Math.min(offset + 1, shown.length));
+        const at = range.getClientRects()[0];
+        if (!at) return;
+        const base = $('text').getBoundingClientRect();
+        const lineTop = parseFloat(getComputedStyle($('text')).fontSize) * 0.125;
+        cursor.style.left = (at.left - base.left) + 'px';
+        cursor.style.top = (at.top - base.top - lineTop) + 'px';
+    }
+    window.addEventListener('resize', () => { if (shownScreen) api.showConsole(...shownScreen); });
+
     // What a screen reader is to read out: the lines the program has just
     // written (a question, a refusal, the warning, the farewell), not the
     // echo of what is typed, and what the page itself says.
@@ -552,12 +589,18 @@ var kivoPage = (function () {
         showConsole(text, row, column) {
             seen.screen = text;
             seen.cursor = [row, column];
-            $('console').textContent = text;
             sayNewLines(text, row);
             stirBlink();
+            shownScreen = [text, row, column];
             const cursor = $('cursor');
-            cursor.style.top = row * 1.25 + 'em';
-            cursor.style.left = column + 'ch';
+            if (wrapsLines()) {
+                placeWrapped(text, row, column);
+            } else {
+                document.body.classList.remove('wrap');
+                $('console').textContent = text;
+                cursor.style.top = row * 1.25 + 'em';
+                cursor.style.left = column + 'ch';
+            }
             // a screen that is scrolled (a phone's) keeps the cursor in sight
             const box = $('screen');
             if (box.scrollWidth > box.clientWidth || box.scrollHeight > box.clientHeight) {

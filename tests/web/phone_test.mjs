@@ -185,3 +185,35 @@ test('phone prompt: its keys recall earlier patterns and move the cursor inside 
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('phone in portrait: the text screen\'s lines wrap to its width, the cursor on the character it stands on', async () => {
+    const page = await openPhone();
+    await waitForText(page, 'KIVO-Siteswap :');
+    const cursorAt = () => page.evaluate(() => {
+        const c = document.getElementById('cursor').getBoundingClientRect();
+        const t = document.getElementById('text').getBoundingClientRect();
+        return {x: c.left, y: c.top, inside: c.left >= t.left && c.right <= t.right + 1 && c.top >= t.top && c.bottom <= t.bottom + 1};
+    });
+    await page.tap('#type');
+    const before = await cursorAt();
+    await insertText(page, '53x');
+    await waitForText(page, 'KIVO-Siteswap : 53x');
+    const after = await cursorAt();
+    const size = await page.$eval('#text', e => parseFloat(getComputedStyle(e).fontSize));
+    assert.ok(before.inside && after.inside, 'the cursor on the screen');
+    assert.ok(Math.abs(after.x - before.x - 3 * 0.602 * size) < 2 && Math.abs(after.y - before.y) < 1, `three characters on: ${before.x} to ${after.x}`);
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Press any key to enter a new pattern...');
+    const shown = await page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        return {wrap: getComputedStyle(document.getElementById('console')).whiteSpace, wide: screen.scrollWidth, room: screen.clientWidth,
+                text: document.getElementById('console').textContent};
+    });
+    assert.equal(shown.wrap, 'pre-wrap');
+    assert.ok(shown.wide <= shown.room, `nothing to swipe: ${shown.wide} in ${shown.room}`);
+    assert.ok(shown.text.includes('Patterns may only contain characters 0-9, !, M, O, S, T, . and +.'), 'the whole refusal');
+    assert.ok(size >= 12, `characters of ${size} px`);
+    await noSidewaysScroll(page);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
