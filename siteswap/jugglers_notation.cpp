@@ -52,7 +52,11 @@ struct Group {
     std::vector<std::vector<Item>> jugglers;
 };
 
-std::string At(std::size_t pos) { return " (character " + std::to_string(pos) + ")."; }
+// A refusal: what is wrong, and the character (1-based) where. Made in one
+// place, out of line, so that the reader's many refusals stay small.
+[[gnu::noinline]] std::string Refusal(std::string_view what, std::size_t pos) {
+    return std::string(what) + " (character " + std::to_string(pos) + ").";
+}
 
 // The message in lines that fit the text screen: a line longer than its 79
 // columns (the 80th would move the cursor on by itself) is broken at its
@@ -108,7 +112,7 @@ public:
 
     std::optional<std::string> CheckCharacters() const {
         for (std::size_t i = 0; i < text_.size(); ++i) {
-            if (!IsNotationCharacter(text_[i])) return std::string(kNotationCharacters) + At(i + 1);
+            if (!IsNotationCharacter(text_[i])) return Refusal(kNotationCharacters, i + 1);
         }
         return std::nullopt;
     }
@@ -122,14 +126,14 @@ public:
         for (;;) {
             SkipBlanks();
             if (AtEnd()) return std::nullopt;
-            if (text_[at_] != '<') return "Every beat of the jugglers is written in angle brackets: <3p|3p>" + At(at_ + 1);
+            if (text_[at_] != '<') return Refusal("Every beat of the jugglers is written in angle brackets: <3p|3p>", at_ + 1);
             Group group;
             group.textPos = static_cast<int>(at_ + 1);
             ++at_;
             group.jugglers.emplace_back();
             for (;;) {
                 SkipBlanks();
-                if (AtEnd()) return "<3p|3p> is closed with >" + At(static_cast<std::size_t>(group.textPos));
+                if (AtEnd()) return Refusal("<3p|3p> is closed with >", static_cast<std::size_t>(group.textPos));
                 const char ch = text_[at_];
                 if (ch == '>') {
                     ++at_;
@@ -141,28 +145,27 @@ public:
                     continue;
                 }
                 if (ch == '<' || ch == '*')
-                    return std::string(ch == '<' ? "< opens the beats of the jugglers; it is not closed here"
-                                                 : "* is not for the jugglers' beats; write both halves") +
-                           At(at_ + 1);
+                    return Refusal(ch == '<' ? "< opens the beats of the jugglers; it is not closed here"
+                                                 : "* is not for the jugglers' beats; write both halves", at_ + 1);
                 std::vector<Item>& part = group.jugglers.back();
                 Item item;
                 item.textPos = static_cast<int>(at_ + 1);
                 if (auto error = OneItem(item)) return error;
                 if (!pairs) pairs = item.pair;
                 if (*pairs != item.pair)
-                    return "A pattern is either throws or pairs (a,b), not both" + At(item.textPos);
+                    return Refusal("A pattern is either throws or pairs (a,b), not both", item.textPos);
                 item.textLength = static_cast<int>(at_) - (item.textPos - 1);
                 part.push_back(std::move(item));
             }
             group.textLength = static_cast<int>(at_) - (group.textPos - 1);
             if (group.jugglers.size() > 2)
-                return "Two jugglers at most: <3p|3p>" + At(static_cast<std::size_t>(group.textPos));
+                return Refusal("Two jugglers at most: <3p|3p>", static_cast<std::size_t>(group.textPos));
             if (!groups.empty() && groups.front().jugglers.size() != group.jugglers.size())
-                return "Every <...> names the same jugglers" + At(static_cast<std::size_t>(group.textPos));
+                return Refusal("Every <...> names the same jugglers", static_cast<std::size_t>(group.textPos));
             for (const std::vector<Item>& part : group.jugglers) {
-                if (part.empty()) return "Each juggler throws at every beat: <3p|3p>" + At(static_cast<std::size_t>(group.textPos));
+                if (part.empty()) return Refusal("Each juggler throws at every beat: <3p|3p>", static_cast<std::size_t>(group.textPos));
                 if (part.size() != group.jugglers.front().size())
-                    return "Each juggler's part of a <...> has as many beats" + At(static_cast<std::size_t>(group.textPos));
+                    return Refusal("Each juggler's part of a <...> has as many beats", static_cast<std::size_t>(group.textPos));
             }
             groups.push_back(std::move(group));
         }
@@ -174,20 +177,20 @@ public:
         for (;;) {
             SkipBlanks();
             if (AtEnd()) return std::nullopt;
-            if (star) return "* repeats the pairs before it with the hands swapped; it comes last" + At(at_ + 1);
+            if (star) return Refusal("* repeats the pairs before it with the hands swapped; it comes last", at_ + 1);
             const char ch = text_[at_];
             Item item;
             item.textPos = static_cast<int>(at_ + 1);
             if (ch == '*') {
                 if (items.empty() || !items.back().pair)
-                    return "* repeats the pairs before it with the hands swapped; it follows a pair" + At(at_ + 1);
+                    return Refusal("* repeats the pairs before it with the hands swapped; it follows a pair", at_ + 1);
                 star = true;
                 ++at_;
                 continue;
             }
             if (auto error = OneItem(item)) return error;
             if (!items.empty() && items.front().pair != item.pair)
-                return "A pattern is either throws or pairs (a,b), not both" + At(item.textPos);
+                return Refusal("A pattern is either throws or pairs (a,b), not both", item.textPos);
             item.textLength = static_cast<int>(at_) - (item.textPos - 1);
             items.push_back(std::move(item));
         }
@@ -201,11 +204,11 @@ private:
         ++at_;
         if (auto error = Side(item.hands[0], true)) return error;
         SkipBlanks();
-        if (AtEnd() || text_[at_] != ',') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
+        if (AtEnd() || text_[at_] != ',') return Refusal("A pair is two throws in brackets: (4,2x)", at_ + 1);
         ++at_;
         if (auto error = Side(item.hands[1], true)) return error;
         SkipBlanks();
-        if (AtEnd() || text_[at_] != ')') return "A pair is two throws in brackets: (4,2x)" + At(at_ + 1);
+        if (AtEnd() || text_[at_] != ')') return Refusal("A pair is two throws in brackets: (4,2x)", at_ + 1);
         ++at_;
         return std::nullopt;
     }
@@ -218,14 +221,14 @@ private:
     // One throw, with its x in a pair.
     std::optional<std::string> Throw(std::vector<Written>& into, bool inPair) {
         SkipBlanks();
-        if (AtEnd()) return (inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing") + At(at_ + 1);
+        if (AtEnd()) return Refusal((inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing"), at_ + 1);
         const char ch = text_[at_];
         if (IsCrossing(ch)) {
-            if (inPair) return "x follows a throw in a pair and makes it cross" + At(at_ + 1);
-            return "x marks a crossing throw in a pair (a,b); it is no throw" + At(at_ + 1);
+            if (inPair) return Refusal("x follows a throw in a pair and makes it cross", at_ + 1);
+            return Refusal("x marks a crossing throw in a pair (a,b); it is no throw", at_ + 1);
         }
         const std::optional<int> weight = ThrowWeight(ch);
-        if (!weight) return (inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing here") + At(at_ + 1);
+        if (!weight) return Refusal((inPair ? "A pair is two throws in brackets: (4,2x)" : "A throw is missing here"), at_ + 1);
         ++at_;
         Written written{*weight, false, false};
         // an x and, between jugglers, a p, in either order; the blanks after
@@ -234,7 +237,7 @@ private:
             const std::size_t before = at_;
             SkipBlanks();
             if (!AtEnd() && IsCrossing(text_[at_]) && !written.crossing) {
-                if (!inPair) return "x marks a crossing throw in a pair (a,b); it is no throw" + At(at_ + 1);
+                if (!inPair) return Refusal("x marks a crossing throw in a pair (a,b); it is no throw", at_ + 1);
                 written.crossing = true;
                 ++at_;
             } else if (passing_ && !AtEnd() && IsPass(text_[at_]) && !written.pass) {
@@ -257,14 +260,14 @@ private:
         ++at_;
         for (;;) {
             SkipBlanks();
-            if (AtEnd()) return "A multiplex [32] is closed with ]" + At(open + 1);
+            if (AtEnd()) return Refusal("A multiplex [32] is closed with ]", open + 1);
             if (text_[at_] == ']') break;
             if (text_[at_] == '[' || text_[at_] == '(' || text_[at_] == ')' || text_[at_] == ',' || text_[at_] == '*' ||
                 text_[at_] == '<' || text_[at_] == '>' || text_[at_] == '|')
-                return "A multiplex [32] holds throws only" + At(at_ + 1);
+                return Refusal("A multiplex [32] holds throws only", at_ + 1);
             if (auto error = Throw(into, inPair)) return error;
         }
-        if (at_ == open + 1 || into.empty()) return "A multiplex [32] holds at least one throw" + At(open + 1);
+        if (at_ == open + 1 || into.empty()) return Refusal("A multiplex [32] holds at least one throw", open + 1);
         ++at_;
         return std::nullopt;
     }
