@@ -12,6 +12,9 @@ namespace {
 // Beyond this many states a transition search gives up rather than fill the
 // memory: throws far higher than the patterns need have that many.
 constexpr std::size_t kMostSearchedStates = 1u << 20;
+// Nor does it try more than this many throws in all: with several balls a
+// hand and several hands a state can have millions of steps.
+constexpr std::uint64_t kMostTriedThrows = 10'000'000;
 
 void Trim(PatternState& state) {
     const std::size_t lanes = state.lanes == 0 ? 1 : state.lanes;
@@ -299,8 +302,73 @@ std::vector<Step> RotatedSteps(const std::vector<Step>& steps, std::size_t first
     return rotated;
 }
 
+namespace {
+
+// Every step a state allows and the state after it, the lowest first (as
+// StepsFrom orders them), made toss by toss: a toss that would put more than
+// `most` balls into one lane at one time is not tried further. `visit`
+// returns false to stop; so does running out of `budget` throws tried.
+// False when stopped.
+class StepWalk {
+public:
+    StepWalk(const PatternState& state, int slotBeats, int highestThrow, int most, std::uint64_t& budget)
+        : state_(state), slotBeats_(slotBeats), most_(most), budget_(budget) {
+        next_.lanes = state.lanes;
+        next_.jugglers = state.jugglers;
+        next_.due.assign(state.due.begin() + std::min<std::size_t>(state.lanes, state.due.size()), state.due.end());
+        // room for the highest throw's landing
+        const int slots = highestThrow / std::max(slotBeats, 1);
+        if (next_.Slots() < slots) next_.due.resize(static_cast<std::size_t>(slots) * state.lanes, 0);
+        for (int lane = 0; lane < state.lanes; ++lane)
+            choices_.push_back(TossChoices(lane, state.lanes, slotBeats, highestThrow));
+    }
+
+    template <typename Visit>
+    bool Walk(Visit&& visit) {
+        return Lane(0, 0, 0, visit);
+    }
+
+private:
+    template <typename Visit>
+    bool Lane(int lane, int chosen, std::size_t first, Visit& visit) {
+        if (lane == state_.lanes) {
+            PatternState after = next_;
+            Trim(after);
+            return visit(step_, after);
+        }
+        if (chosen == state_.At(0, lane)) return Lane(lane + 1, 0, 0, visit);
+        const std::vector<Toss>& choices = choices_[static_cast<std::size_t>(lane)];
+        for (std::size_t k = first; k < choices.size(); ++k) {
+            if (budget_ == 0) return false;
+            --budget_;
+            const Toss& toss = choices[k];
+            const std::size_t at =
+                static_cast<std::size_t>(toss.weight / slotBeats_ - 1) * state_.lanes + static_cast<std::size_t>(toss.toLane);
+            if (next_.due[at] + 1 > most_) continue;
+            ++next_.due[at];
+            step_.tosses.push_back(toss);
+            const bool goOn = Lane(lane, chosen + 1, k, visit);
+            step_.tosses.pop_back();
+            --next_.due[at];
+            if (!goOn) return false;
+        }
+        return true;
+    }
+
+    const PatternState& state_;
+    int slotBeats_;
+    int most_;
+    std::uint64_t& budget_;
+    PatternState next_;
+    Step step_;
+    std::vector<std::vector<Toss>> choices_;
+};
+
+}  // namespace
+
 std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, const PatternState& to, int slotBeats,
-                                                    int highestThrow, int mostPerLane) {
+                                                    int highestThrow, int mostPerLane, bool* gaveUp) {
+    if (gaveUp) *gaveUp = false;
     if (from == to) return std::vector<Step>{};
     if (from.Balls() != to.Balls() || from.lanes != to.lanes || highestThrow < 0) return std::nullopt;
     // breadth first, the steps of each state tried from the lowest: the first
@@ -309,28 +377,39 @@ std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, co
         std::vector<std::uint8_t> previous;
         Step step;
     };
+    if (slotBeats < 1) return std::nullopt;
     std::map<std::vector<std::uint8_t>, Reached> reached;
     reached.emplace(from.due, Reached{from.due, Step{}});
     std::deque<PatternState> queue{from};
-    while (!queue.empty()) {
+    std::uint64_t budget = kMostTriedThrows;
+    std::optional<std::vector<Step>> found;
+    bool full = false;
+    while (!queue.empty() && !found && !full) {
         const PatternState state = queue.front();
         queue.pop_front();
-        for (const Step& step : StepsFrom(state, slotBeats, highestThrow)) {
-            const std::optional<PatternState> next = StateAfter(state, step, slotBeats, mostPerLane);
-            if (!next || reached.contains(next->due)) continue;
-            reached.emplace(next->due, Reached{state.due, step});
-            if (*next == to) {
+        StepWalk walk(state, slotBeats, highestThrow, mostPerLane, budget);
+        const bool whole = walk.Walk([&](const Step& step, const PatternState& next) {
+            if (reached.contains(next.due)) return true;
+            reached.emplace(next.due, Reached{state.due, step});
+            if (next == to) {
                 std::vector<Step> steps;
                 for (std::vector<std::uint8_t> at = to.due; at != from.due; at = reached.at(at).previous)
                     steps.push_back(reached.at(at).step);
                 std::reverse(steps.begin(), steps.end());
-                return steps;
+                found = std::move(steps);
+                return false;
             }
-            if (reached.size() > kMostSearchedStates) return std::nullopt;
-            queue.push_back(*next);
-        }
+            if (reached.size() > kMostSearchedStates) {
+                full = true;
+                return false;
+            }
+            queue.push_back(next);
+            return true;
+        });
+        if (!whole && !found) full = true;  // the throws to try ran out
     }
-    return std::nullopt;
+    if (gaveUp) *gaveUp = full && !found;
+    return found;
 }
 
 std::string StepsText(const std::vector<Step>& steps, int lanes, int jugglers) {

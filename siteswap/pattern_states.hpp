@@ -111,9 +111,11 @@ std::vector<Step> RotatedSteps(const std::vector<Step>& steps, std::size_t first
 // The fewest steps from `from` to `to`, throws 0 to `highestThrow`; of several
 // as short, the lowest (the lowest first step, then the next...). Empty where
 // `from` is `to`; nothing where none lead there (different ball counts, or a
-// state that needs a higher throw).
+// state that needs a higher throw), or where the search gave up, having
+// tried more states or throws than it may (`gaveUp` then says so): with
+// several balls a hand and several hands a state has millions of steps.
 std::optional<std::vector<Step>> ShortestTransition(const PatternState& from, const PatternState& to, int slotBeats,
-                                                    int highestThrow, int mostPerLane = 1);
+                                                    int highestThrow, int mostPerLane = 1, bool* gaveUp = nullptr);
 
 // Steps written in the jugglers' notation: one hand after the other a
 // character a step ([34] for several balls, 0 for none); in pairs "(4,2x)";

@@ -23,12 +23,17 @@ std::string Number(int value) { return std::to_string(value); }
 
 }  // namespace
 
-int TransitionHeight(Notation notation, int highestInPatterns) {
+int TransitionHeight(Notation notation, const JugglingPattern& a, const JugglingPattern& b) {
     switch (notation) {
         case Notation::Own: return kHighestDigitThrow;
-        case Notation::Standard: return std::clamp(highestInPatterns, kHighestDigitThrow, kHighestLetterThrow);
+        case Notation::Standard: break;
     }
-    return kHighestDigitThrow;
+    int highest = std::max(a.maxWeight, b.maxWeight);
+    const int lanes = StateLanes(a);
+    const int ground = (BallCount(a) + lanes - 1) / std::max(lanes, 1) * SlotBeats(a);
+    highest = std::max(highest, ground);
+    if (a.jugglers == 1 && MostPerLane(a) == 1 && MostPerLane(b) == 1) highest = std::max(highest, kHighestDigitThrow);
+    return std::min(highest, kHighestLetterThrow);
 }
 
 int MostPerLane(const JugglingPattern& pattern) {
@@ -71,13 +76,16 @@ void AppendStateLines(std::string& out, const JugglingPattern& pattern, int high
         // the states of b balls within the highest throw are all reached from
         // each other by throws that high; a search too large finds none
         const int most = MostPerLane(pattern);
-        const auto into = ShortestTransition(ground, first, SlotBeats(pattern), highestThrow, most);
-        const auto back = ShortestTransition(first, ground, SlotBeats(pattern), highestThrow, most);
-        const auto text = [&](const std::optional<std::vector<Step>>& steps) {
-            return steps ? StepsText(*steps, lanes, pattern.jugglers) : std::string("not found within throws to ") + WeightCharacter(highestThrow);
+        bool intoGaveUp = false, backGaveUp = false;
+        const auto into = ShortestTransition(ground, first, SlotBeats(pattern), highestThrow, most, &intoGaveUp);
+        const auto back = ShortestTransition(first, ground, SlotBeats(pattern), highestThrow, most, &backGaveUp);
+        const auto text = [&](const std::optional<std::vector<Step>>& steps, bool gaveUp) {
+            if (steps) return StepsText(*steps, lanes, pattern.jugglers);
+            return gaveUp ? std::string(kSearchGaveUp)
+                          : std::string("not found within throws to ") + WeightCharacter(highestThrow);
         };
-        Line(out, "From the ground state into it : " + text(into));
-        Line(out, "From it back to the ground state : " + text(back));
+        Line(out, "From the ground state into it : " + text(into, intoGaveUp));
+        Line(out, "From it back to the ground state : " + text(back, backGaveUp));
     }
     if (const std::optional<RepeatedState> repeat = FirstRepeatedState(pattern)) {
         Line(out, "Not prime: it passes the state " + StateText(repeat->state) + " twice, before " +

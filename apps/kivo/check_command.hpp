@@ -30,10 +30,15 @@ std::optional<Cp437Text> ReadCheckedPattern(std::string_view pattern, std::strin
 // back out, throws to `highestThrow`), and whether it is prime.
 void AppendStateLines(std::string& out, const JugglingPattern& pattern, int highestThrow);
 
-// The highest throw that the tools' transitions use for patterns of the
-// language: the digits' 9, or in the jugglers' notation the patterns' own
-// highest throw where that is higher.
-int TransitionHeight(Notation notation, int highestInPatterns);
+// The highest throw that the tools' transitions use between patterns of the
+// language: the digits' 9; in the jugglers' notation the patterns' own
+// highest throw (and what the ground state of their balls needs), at least 9
+// for one juggler of one ball a throw, since with several balls a hand or
+// several jugglers every throw more makes the search far larger.
+int TransitionHeight(Notation notation, const JugglingPattern& a, const JugglingPattern& b);
+
+// A search that gave up says so instead of a transition.
+inline constexpr std::string_view kSearchGaveUp = "not found: too many ways to search through";
 
 // The most balls a hand of the pattern holds at one throwing time.
 int MostPerLane(const JugglingPattern& pattern);

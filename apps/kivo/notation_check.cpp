@@ -44,7 +44,7 @@ int RunNotationCheck(std::string_view pattern, std::string& out) {
         Line(out, HandLabel(static_cast<int>(hand), reading.pattern.jugglers) + " : " + std::to_string(start[hand]));
     Line(out, "Beats in one period : " + std::to_string(reading.pattern.period));
     Line(out, "Valid: at every beat each hand catches as many balls as it throws.");
-    AppendStateLines(out, reading.pattern, TransitionHeight(Notation::Standard, reading.pattern.maxWeight));
+    AppendStateLines(out, reading.pattern, TransitionHeight(Notation::Standard, reading.pattern, reading.pattern));
     return kCheckValid;
 }
 

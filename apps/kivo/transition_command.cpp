@@ -103,17 +103,21 @@ int RunTransition(std::string_view from, std::string_view to, bool joinedOnly, s
     }
     const int lanes = StateLanes(a->pattern);
     const int slotBeats = SlotBeats(a->pattern);
-    const int highest = TransitionHeight(notation, std::max(a->pattern.maxWeight, b->pattern.maxWeight));
+    const int highest = TransitionHeight(notation, a->pattern, b->pattern);
     const int most = std::max(MostPerLane(a->pattern), MostPerLane(b->pattern));
     const PatternState start = StateBeforeFirst(a->pattern);
     const PatternState end = StateBeforeFirst(b->pattern);
     // both states hold the same balls within the highest throw: throws that
     // high join them (a search too large for the memory finds none)
-    const std::optional<std::vector<Step>> there = ShortestTransition(start, end, slotBeats, highest, most);
-    const std::optional<std::vector<Step>> back = ShortestTransition(end, start, slotBeats, highest, most);
+    bool thereGaveUp = false, backGaveUp = false;
+    const std::optional<std::vector<Step>> there = ShortestTransition(start, end, slotBeats, highest, most, &thereGaveUp);
+    const std::optional<std::vector<Step>> back =
+        there ? ShortestTransition(end, start, slotBeats, highest, most, &backGaveUp) : std::nullopt;
     if (!there || !back) {
         err += "kivo: --transition: no transition found between " + a->written + " and " + b->written +
-               " within throws to " + WeightCharacter(highest) + "\n";
+               ((thereGaveUp || backGaveUp) ? std::string(": too many ways to search through")
+                                            : std::string(" within throws to ") + WeightCharacter(highest)) +
+               "\n";
         return kTransitionRefused;
     }
 

@@ -216,5 +216,25 @@ TEST(PatternStates, AWalkOfOnePeriodComesBack) {
     EXPECT_GT(checked, 100);
 }
 
+// With several balls a hand and two jugglers a state has millions of steps:
+// the search finds what it can within its bounds and says when it gave up,
+// instead of taking minutes and all the memory.
+TEST(PatternStates, ATransitionSearchTooLargeGivesUpAndSaysSo) {
+    const JugglingPattern passing = ReadNotation("<[33]|[33]>").pattern;
+    bool gaveUp = true;
+    const auto back = ShortestTransition(StateBeforeFirst(passing), GroundStateOf(passing), 1, 6, 2, &gaveUp);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_FALSE(gaveUp);
+    PatternState at = StateBeforeFirst(passing);
+    for (const Step& step : *back) at = StateAfter(at, step, 1, 2).value();
+    EXPECT_EQ(at, GroundStateOf(passing));
+    const JugglingPattern wide = ReadNotation("([4444],[4444])").pattern;
+    EXPECT_FALSE(ShortestTransition(GroundStateOf(wide), StateBeforeFirst(wide), 2, 9, 4, &gaveUp).has_value());
+    EXPECT_TRUE(gaveUp);
+    // a way that does not exist is no giving up
+    EXPECT_FALSE(ShortestTransition(GroundState(1, 3), GroundState(1, 4), 1, 9, 1, &gaveUp).has_value());
+    EXPECT_FALSE(gaveUp);
+}
+
 }  // namespace
 }  // namespace kivo
