@@ -74,7 +74,9 @@ void StartAnimation(Program& program) {
     PlaceBalls(program);
     program.frameBuffer = std::make_unique<FrameBuffer>();  // obtained cleared
     program.platform.EnterGraphicsMode();
-    if (HandsFollow(program)) StartHands(program);
+    // the hands start at the first frame that moves them, shown
+    program.hands.started = false;
+    program.hands.shown = true;
     switch (program.notation) {
         case Notation::Own: PreRoll(program); break;
         case Notation::Standard: StartNotationPlay(program); break;
@@ -130,6 +132,7 @@ bool RunFrame(Program& program) {
         // moves first (moving reads nothing drawn), then the figure and the
         // hands are drawn, the guide lines again over the figure, and the
         // balls on top in the same order as always.
+        if (!program.hands.started) StartHands(program);
         for (int i = 1; i <= balls; ++i) MoveOneBall(program, i);
         StepHands(program);
         if (program.hands.shown) {

@@ -192,10 +192,11 @@ ScreenPoint FigurePoint(const SceneScale& scale, double x, double y) {
 }
 
 void DrawJuggler(FrameBuffer& frame, const HandsState& state, const SceneScale& scale) {
-    const ScreenPoint leftShoulder = FigurePoint(scale, -kShoulderX, kShoulderY);
-    const ScreenPoint rightShoulder = FigurePoint(scale, kShoulderX, kShoulderY);
-    const ScreenPoint leftWaist = FigurePoint(scale, -kShoulderX * 0.75, kShoulderY + 28);
-    const ScreenPoint rightWaist = FigurePoint(scale, kShoulderX * 0.75, kShoulderY + 28);
+    // the body narrows from the shoulders' joints to the waist
+    const ScreenPoint leftShoulder = FigurePoint(scale, -kShoulderX * 0.85, kShoulderY);
+    const ScreenPoint rightShoulder = FigurePoint(scale, kShoulderX * 0.85, kShoulderY);
+    const ScreenPoint leftWaist = FigurePoint(scale, -kShoulderX * 0.6, kShoulderY + 28);
+    const ScreenPoint rightWaist = FigurePoint(scale, kShoulderX * 0.6, kShoulderY + 28);
     FillBand(frame, leftShoulder.sy, leftWaist.sy, leftShoulder.sx, rightShoulder.sx, leftWaist.sx, rightWaist.sx,
              kShirtColour);
     // neck and head, in the picture's own scales (wider when zoomed across)
@@ -217,8 +218,8 @@ void DrawJuggler(FrameBuffer& frame, const HandsState& state, const SceneScale& 
         const double f = reach > 0 ? kForearm / reach : 0;
         const ScreenPoint wrist = FigurePoint(scale, arm.elbowX + (arm.handX - arm.elbowX) * std::min(1.0, f),
                                               arm.elbowY + (arm.handY - arm.elbowY) * std::min(1.0, f));
-        DrawThickLine(frame, shoulder, elbow, 3, kShirtColour);
-        DrawThickLine(frame, elbow, wrist, 2, kSkinColour);
+        DrawThickLine(frame, shoulder, elbow, 4, kShirtColour);
+        DrawThickLine(frame, elbow, wrist, 3, kSkinColour);
     }
 }
 
@@ -282,7 +283,7 @@ bool HandsFollow(const Program& program) {
 
 void StartHands(Program& program) {
     HandsState& state = program.hands;
-    state.shown = true;
+    state.started = true;
     state.frame = 0;
     for (int i = 0; i <= kBallTableSize; ++i) {
         const auto at = static_cast<std::size_t>(i);

@@ -74,6 +74,7 @@ struct ArmJoints {
 struct HandsState {
     FigureChoice choice;
     bool shown = true;  // the toggle key hides and shows them; they move all the same
+    bool started = false;  // placed at the balls since the animation started or the choice changed
     std::uint64_t frame = 0;
     std::array<HandMotion, 2> hands{};  // 0 left, 1 right
     std::array<ArmJoints, 2> arms{};
@@ -109,7 +110,8 @@ ArmJoints PlaceArm(double shoulderX, double shoulderY, double handX, double hand
 // two hands (a pattern of several jugglers is shown without them).
 bool HandsFollow(const Program& program);
 
-// The animation's start: the hands at the balls they hold, or at rest.
+// The hands' start: at the balls they hold, or at rest. The frame loop calls
+// it at the first frame that draws them (a page may turn them on mid-way).
 void StartHands(Program& program);
 
 // After the ball pass: each hand follows its balls one frame.

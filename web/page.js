@@ -262,9 +262,12 @@ var kivoPage = (function () {
     const pageTitle = document.title;
     // the program says which notation it reads (the link's, the one kept, the switch's)
     let notationQuery = '';
+    // the hands' switch, as the link gave it or as chosen since
+    let figureQuery = '';
     function showAddress(query) {
         shownBase = query;
         if (notationQuery) query = query ? `${query}&${notationQuery}` : `?${notationQuery}`;
+        if (figureQuery) query = query ? `${query}&${figureQuery}` : `?${figureQuery}`;
         shownQuery = query;
         try {
             // one clean form: the query alone, the link's own fragment dropped
@@ -506,6 +509,20 @@ var kivoPage = (function () {
             }
             api.otherReads('', 0);
             _kivo_notation(notation.checked ? 1 : 0);
+            wake();
+        });
+        // the hands' switch takes effect at the next frame and stays in the link
+        const figure = $('figure');
+        const linked = new URLSearchParams(location.search).get('figure');
+        if (linked === 'hands' || linked === 'juggler') {
+            figure.value = linked;
+            figureQuery = `figure=${linked}`;
+        }
+        figure.addEventListener('change', () => {
+            figureQuery = figure.value ? `figure=${figure.value}` : '';
+            if (ready) _kivo_figure(figure.selectedIndex);
+            showAddress(shownBase);
+            figure.blur();  // keys stay the program's
             wake();
         });
         $('offerswitch').addEventListener('click', event => {

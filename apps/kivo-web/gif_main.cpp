@@ -40,7 +40,8 @@ EMSCRIPTEN_KEEPALIVE int kivo_gif_record(const char* query, const std::uint8_t* 
     // the dialogs answered as the link says and Enter at the key wait, in the
     // session kivo-export records in, so that the page records what it records
     RecordingSession session;
-    const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter}, link.notation};
+    const RecordingSetup setup{link.pattern, link.balls, link.left, {keycode::Enter}, link.notation,
+                               FigureChoice{link.hands, link.juggler}};
     if (!session.Prepare(setup).empty()) {
         output = "The program did not take the pattern or its answers.";
         return 1;

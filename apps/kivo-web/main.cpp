@@ -28,6 +28,10 @@ kivo::WebPlatform& Host() {
 // The key name the page writes before it calls kivo_key.
 char keyText[32];
 
+// The page's hands switch, and the program record it reaches while one runs.
+kivo::FigureChoice pageFigure;
+kivo::Program* pageProgram = nullptr;
+
 // clang-format off
 // The address's fragment (which 0) or query (1), as UTF-8: its length in
 // bytes when `out` is null, else as much as fits in `size` bytes.
@@ -113,6 +117,16 @@ EMSCRIPTEN_KEEPALIVE void kivo_notation(int standard) {
     Host().SwitchNotation(standard ? kivo::Notation::Standard : kivo::Notation::Own);
 }
 
+// The page's hands switch: 0 none, 1 the hands, 2 the juggler too; from the
+// next frame on, the hands starting where the balls are.
+EMSCRIPTEN_KEEPALIVE void kivo_figure(int figure) {
+    pageFigure = kivo::FigureChoice{figure >= 1, figure >= 2};
+    if (pageProgram) {
+        pageProgram->hands.choice = pageFigure;
+        pageProgram->hands.started = false;
+    }
+}
+
 // The page's tab hidden (1) or shown again (0).
 EMSCRIPTEN_KEEPALIVE void kivo_hidden(int hidden) { Host().SetHidden(hidden != 0); }
 
@@ -146,6 +160,7 @@ int main() {
     kivo::Platform* platform = &linkAnswers;
     kivo::Notation notation = link.notation;
     std::vector<std::uint8_t> linkKeys = link.pattern.empty() ? std::vector<std::uint8_t>{} : link.keys;
+    pageFigure = kivo::FigureChoice{link.hands, link.juggler};
     host.onPattern = [&notation](const kivo::Cp437Text& line) {
         const std::string text = kivo::Cp437ToUtf8(line);
         kivo_page_other_reads(text.data(), static_cast<int>(text.size()), OtherReads(notation, line));
@@ -154,6 +169,8 @@ int main() {
         {
             kivo::Program program(*platform);
             program.notation = notation;
+            program.hands.choice = pageFigure;
+            pageProgram = &program;
             kivo_page_notation(notation == kivo::Notation::Standard ? 1 : 0);
             // while it animates, the page's address is a link to what it shows;
             // the link's first animation is brought to what it shows by its keys
@@ -182,6 +199,7 @@ int main() {
             kivo::RunProgram(program);
             host.onGraphicsMode = nullptr;
             host.onPresent = nullptr;
+            pageProgram = nullptr;
         }
         // the notation switched: at once the other notation's help screen and
         // prompt, with the line kept; after the farewell a key starts the

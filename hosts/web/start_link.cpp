@@ -94,7 +94,7 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
     if (StartsWith(hash, "#")) link.pattern = DecodeComponent(hash.substr(1));
     if (StartsWith(query, "?")) query.remove_prefix(1);
     // a name given twice is read once, the first time (as the page's script reads it)
-    bool seenPattern = false, seenBalls = false, seenLeft = false, seenNotation = false;
+    bool seenPattern = false, seenBalls = false, seenLeft = false, seenNotation = false, seenFigure = false;
     const auto first = [](bool& seen) { return !std::exchange(seen, true); };
     std::optional<int> speed, delay, zoom;
     std::optional<Cp437Text> style, line, sound, hide;
@@ -127,6 +127,12 @@ StartLink ParseStartLink(std::string_view hash, std::string_view query) {
             if (!sound) sound = value;
         } else if (name == "hide") {
             if (!hide) hide = value;
+        } else if (name == "figure") {
+            // any other value draws neither, as without the name
+            if (first(seenFigure)) {
+                link.juggler = value == "juggler";
+                link.hands = link.juggler || value == "hands";
+            }
         }
     }
     link.keys = ShownKeys(speed.value_or(2), delay.value_or(0) / 10 * 10, zoom.value_or(0), style == Cp437Text("dots"),

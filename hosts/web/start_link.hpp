@@ -23,6 +23,9 @@ struct StartLink {
     std::optional<Cp437Text> balls;    // the answer to "Number of balls"; none keeps the proposal
     std::optional<Cp437Text> left;     // the answer to "Balls in left hand"
     Notation notation = Notation::Own;  // notation=standard: patterns in the jugglers' notation
+    // figure=hands: the hands drawn; figure=juggler: the juggler behind them too
+    bool hands = false;
+    bool juggler = false;
     // Why the link starts nothing, as one line: its pattern is longer than
     // the prompt takes (a pattern is played as given or not at all, never
     // cut). Empty for a link that starts, or for no link.

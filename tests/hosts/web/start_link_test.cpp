@@ -157,3 +157,33 @@ TEST(StartLink, WhatTheLinkShowsIsTheKeysThatBringItThere) {
 
 }  // namespace
 }  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// figure= asks for the hands or the juggler (which brings the hands); any
+// other value, or none, for neither; a name given twice is read the first time.
+TEST(StartLinkFigure, HandsOrJuggler) {
+    struct Case {
+        std::string query;
+        bool hands, juggler;
+    };
+    for (const Case& c : std::vector<Case>{{"?pattern=531", false, false},
+                                           {"?pattern=531&figure=hands", true, false},
+                                           {"?figure=juggler&pattern=531", true, true},
+                                           {"?pattern=531&figure=arms", false, false},
+                                           {"?pattern=531&figure=", false, false},
+                                           {"?figure=hands&figure=juggler", true, false},
+                                           {"?figure=none&figure=juggler", false, false}}) {
+        const StartLink link = ParseStartLink("", c.query);
+        EXPECT_EQ(link.hands, c.hands) << c.query;
+        EXPECT_EQ(link.juggler, c.juggler) << c.query;
+    }
+    // it answers no question: the pattern's answers are as without it
+    const ScriptedLines lines = StartLines(ParseStartLink("", "?pattern=423&balls=3&figure=juggler"));
+    EXPECT_EQ(lines.pattern, Cp437Text("423"));
+    EXPECT_EQ(lines.balls, std::optional<Cp437Text>("3"));
+}
+
+}  // namespace
+}  // namespace kivo
