@@ -522,7 +522,6 @@ var kivoPage = (function () {
             figureQuery = figure.value ? `figure=${figure.value}` : '';
             if (ready) _kivo_figure(figure.selectedIndex);
             showAddress(shownBase);
-            figure.blur();  // keys stay the program's
             wake();
         });
         $('offerswitch').addEventListener('click', event => {

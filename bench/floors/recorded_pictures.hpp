@@ -1,4 +1,5 @@
-// The pictures the frame loop presents for 531, with the pattern strip's
+// The pictures the frame loop presents for 531 (with the hands or the
+// juggler when asked for), with the pattern strip's
 // text of each, recorded once before a floor program starts its loop: the
 // floors show exactly what KIVO shows, and make none of it themselves.
 #pragma once
@@ -35,7 +36,7 @@ public:
 };
 
 inline std::vector<RecordedPicture> RecordPictures(const std::string& pattern, std::uint64_t frames,
-                                                   const std::string& fontPath) {
+                                                   const std::string& fontPath, FigureChoice figure = {}) {
     std::vector<RecordedPicture> pictures;
     auto ticker = std::make_unique<TickerRecorder>();
     const TickerRecorder& recorder = *ticker;
@@ -46,6 +47,7 @@ inline std::vector<RecordedPicture> RecordPictures(const std::string& pattern, s
     session.SetFont(std::move(font));
     RecordingSetup setup;
     setup.pattern = pattern;
+    setup.figure = figure;
     if (!session.Prepare(setup).empty()) return pictures;
     session.onPresent = [&](const PresentedFrame& shown) {
         pictures.push_back(RecordedPicture{*shown.picture, recorder.ticker, recorder.marks, recorder.reverse});

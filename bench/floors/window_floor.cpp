@@ -46,15 +46,22 @@ struct ScaledBands {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kivo_floor_window FONT [SECONDS] [--update-only]\n");
+        std::fprintf(stderr, "usage: kivo_floor_window FONT [SECONDS] [--update-only] [--hands | --juggler]\n");
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 30.0;
-    const bool updateOnly = argc > 3 && std::strcmp(argv[3], "--update-only") == 0;
+    bool updateOnly = false;
+    kivo::FigureChoice figure;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--update-only") == 0) updateOnly = true;
+        // the pictures of kivo --hands or --juggler, for a floor beside them
+        if (std::strcmp(argv[i], "--hands") == 0) figure.hands = true;
+        if (std::strcmp(argv[i], "--juggler") == 0) figure = {true, true};
+    }
     // 531 repeats itself: the loop goes round the pictures of its first seconds
     const double recorded = seconds < 8 ? seconds : 8;
     const auto frames = static_cast<std::uint64_t>(recorded * 70 * 2) + 200;  // two frames a picture
-    const std::vector<kivo::floors::RecordedPicture> pictures = kivo::floors::RecordPictures("531", frames, argv[1]);
+    const std::vector<kivo::floors::RecordedPicture> pictures = kivo::floors::RecordPictures("531", frames, argv[1], figure);
     if (pictures.size() < 2) return 1;
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;

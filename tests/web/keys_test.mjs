@@ -94,7 +94,7 @@ test('keyboard only: Tab reaches every control in order with its focus seen, eac
     const page = await openPage('#531');
     await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the program has the keys at the start');
-    const order = ['notation', 'fullscreen', 'presets', 'showdiagram', 'copylink', 'gifseconds', 'gifscale', 'gifaspect',
+    const order = ['notation', 'figure', 'fullscreen', 'presets', 'showdiagram', 'copylink', 'gifseconds', 'gifscale', 'gifaspect',
                    'savegif'];
     const forward = await tabThrough(page, order.length);
     assert.deepEqual([...forward], order);
