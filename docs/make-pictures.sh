@@ -8,3 +8,4 @@ bin="${1:-build}/kivo-export"
 "$bin" 9 --seconds 6 -o docs/9.gif --font data/font.dat
 "$bin" '!3T3' --seconds 4 -o docs/reverse-3T3.gif --font data/font.dat
 "$bin" '<3p|3p>' --notation standard --seconds 4 -o docs/passing.gif --font data/font.dat
+"$bin" 531 --juggler --seconds 4 -o docs/juggler-531.gif --font data/font.dat

@@ -11,14 +11,10 @@ namespace {
 // enough that a line's loop stays short.
 constexpr std::int64_t kReach = 2048;
 
+// Columns from..to of row y, both included.
 void FillRow(FrameBuffer& frame, int y, int from, int to, std::uint8_t colour) {
-    if (y < 0 || y >= kScreenHeight) return;
-    from = std::max(from, 0);
-    to = std::min(to, kScreenWidth - 1);
     if (from > to) return;
-    std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
-    std::fill(row + from, row + to + 1, colour);
-    frame.damage.drawn.Add(y, from, to + 1);
+    FillSpan(frame, y, from, to < kScreenWidth ? to + 1 : kScreenWidth, colour);
 }
 
 // The end b pulled along the line from a until both lie within kReach of
