@@ -18,6 +18,7 @@ struct Written {
     int weight = 0;
     bool crossing = false;
     bool pass = false;
+    int passTo = -1;  // p2: to juggler 2 (0-based here); -1: p alone, to the other one
 };
 
 // A beat as written: a throw or a multiplex, or a pair of them (two hands).
@@ -39,7 +40,7 @@ bool IsCrossing(char ch) { return ch == 'x' || ch == 'X'; }
 
 bool IsNotationCharacter(char ch) {
     return ThrowWeight(ch) || IsCrossing(ch) || ch == '(' || ch == ')' || ch == ',' || ch == '[' || ch == ']' ||
-           ch == '*' || ch == ' ' || ch == '<' || ch == '>' || ch == '|';
+           ch == '*' || ch == ' ' || ch == '<' || ch == '>' || ch == '|' || ch == '/';
 }
 
 bool IsPass(char ch) { return ch == 'p' || ch == 'P'; }
@@ -126,6 +127,7 @@ public:
         for (;;) {
             SkipBlanks();
             if (AtEnd()) return std::nullopt;
+            if (text_[at_] == '*') return Refusal("* is not for the jugglers' beats; write both halves", at_ + 1);
             if (text_[at_] != '<') return Refusal("Every beat of the jugglers is written in angle brackets: <3p|3p>", at_ + 1);
             Group group;
             group.textPos = static_cast<int>(at_ + 1);
@@ -168,6 +170,12 @@ public:
                     return Refusal("Each juggler's part of a <...> has as many beats", static_cast<std::size_t>(group.textPos));
             }
             groups.push_back(std::move(group));
+            for (const auto& [juggler, pos] : passTargets_) {
+                if (juggler >= static_cast<int>(groups.front().jugglers.size()))
+                    return Refusal("p" + std::to_string(juggler + 1) + " passes to juggler " + std::to_string(juggler + 1) +
+                                       ", but there are " + std::to_string(groups.front().jugglers.size()),
+                                   pos);
+            }
         }
     }
 
@@ -243,6 +251,12 @@ private:
             } else if (passing_ && !AtEnd() && IsPass(text_[at_]) && !written.pass) {
                 written.pass = true;
                 ++at_;
+                // a digit straight after the p names the juggler it goes to
+                if (!AtEnd() && text_[at_] >= '1' && text_[at_] <= '9') {
+                    written.passTo = text_[at_] - '1';
+                    passTargets_.push_back({written.passTo, at_ + 1});
+                    ++at_;
+                }
             } else {
                 at_ = before;
                 break;
@@ -262,6 +276,10 @@ private:
             SkipBlanks();
             if (AtEnd()) return Refusal("A multiplex [32] is closed with ]", open + 1);
             if (text_[at_] == ']') break;
+            if (text_[at_] == '/') {  // between the throws of a multiplex: [3p2/3]
+                ++at_;
+                continue;
+            }
             if (text_[at_] == '[' || text_[at_] == '(' || text_[at_] == ')' || text_[at_] == ',' || text_[at_] == '*' ||
                 text_[at_] == '<' || text_[at_] == '>' || text_[at_] == '|')
                 return Refusal("A multiplex [32] holds throws only", at_ + 1);
@@ -275,6 +293,9 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     bool passing_ = false;  // in <...>: a p after a throw passes it
+public:
+    // the jugglers named after a p (0-based) and where, to check against how many there are
+    std::vector<std::pair<int, std::size_t>> passTargets_;
 };
 
 std::string HandName(std::uint8_t hand) { return hand % 2 == 0 ? "left" : "right"; }
@@ -306,7 +327,7 @@ JugglingPattern PatternOf(const std::vector<Place>& order, bool pairs, bool star
         for (const Written& written : throws) {
             if (written.weight == 0) continue;  // an empty hand
             pattern.maxWeight = std::max(pattern.maxWeight, written.weight);
-            const int to = written.pass ? (juggler + 1) % jugglers : juggler;
+            const int to = !written.pass ? juggler : written.passTo >= 0 ? written.passTo : (juggler + 1) % jugglers;
             const int catchSide = pairs ? (written.crossing ? 1 - hand : hand)
                                         : static_cast<int>((b + static_cast<std::size_t>(written.weight)) % 2);
             beat.throws.push_back(Throw{written.weight, static_cast<std::uint8_t>(juggler * kHandsPerJuggler + hand),

@@ -18,7 +18,7 @@
 namespace kivo {
 
 inline constexpr std::string_view kNotationCharacters =
-    "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please";
+    "Only throws 0-9 and a-z, x, p, ( , ) [ / ] < | >, * and blanks";
 inline constexpr std::string_view kNotationNoThrow = "A pattern has to contain at least ONE throw.";
 
 enum class NotationVerdict {

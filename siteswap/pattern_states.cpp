@@ -431,7 +431,11 @@ std::string StepsText(const std::vector<Step>& steps, int lanes, int jugglers) {
         });
         if (marked.empty()) return std::string("0");
         std::string part;
-        for (const std::string& one : marked) part += one;
+        for (const std::string& one : marked) {
+            // a digit straight after a p would name a juggler: a / between
+            if (!part.empty() && part.back() == 'p') part += '/';
+            part += one;
+        }
         return marked.size() == 1 ? part : "[" + part + "]";
     };
     const auto juggler = [&](const Step& step, int j) {

@@ -52,8 +52,8 @@ TEST(JugglersNotation, RefusedPatternsSayWhyAndWhere) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"53!", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 3)."},
-        {"5\xe5", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 2)."},
+        {"53!", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, p, ( , ) [ / ] < | >, * and blanks (character 3)."},
+        {"5\xe5", NotationVerdict::Unreadable, "Only throws 0-9 and a-z, x, p, ( , ) [ / ] < | >, * and blanks (character 2)."},
         {"5x1", NotationVerdict::Unreadable, "x marks a crossing throw in a pair (a,b); it is no throw (character 2)."},
         {"x", NotationVerdict::Unreadable, "x marks a crossing throw in a pair (a,b); it is no throw (character 1)."},
         {"(x4,4)", NotationVerdict::Unreadable, "x follows a throw in a pair and makes it cross (character 2)."},
@@ -115,9 +115,14 @@ TEST(JugglersNotation, TwoJugglersPassing) {
         {"<3p|3p><3|3>", NotationVerdict::Valid, 6, {2, 1, 2, 1}, ""},
         {"<4p|3><3|4p>", NotationVerdict::Valid, 7, {2, 2, 2, 1}, ""},
         {"<(4p,4)|(4p,4)>", NotationVerdict::Valid, 8, {2, 2, 2, 2}, ""},
-        {"<[3p3]|[3p3]>", NotationVerdict::Valid, 12, {4, 2, 4, 2}, ""},
+        // a digit straight after p names the juggler: a / stands between a multiplex's throws
+        {"<[3p3]|[3p3]>", NotationVerdict::Unreadable, 0, {}, "p3 passes to juggler 3, but there are 2 (character 5)."},
         {"<4|2p>", NotationVerdict::Invalid, 0, {},
          "Not valid: at beat 5 juggler 1's left hand catches 2 balls and throws 1.\nThey were thrown at beats 1 and 3."},
+        {"<3p2|3p1>", NotationVerdict::Valid, 6, {2, 1, 2, 1}, ""},
+        {"<[3p/3]|[3p/3]>", NotationVerdict::Valid, 12, {4, 2, 4, 2}, ""},
+        {"<3p3|3p>", NotationVerdict::Unreadable, 0, {}, "p3 passes to juggler 3, but there are 2 (character 4)."},
+        {"<3p|3p>*", NotationVerdict::Unreadable, 0, {}, "* is not for the jugglers' beats; write both halves (character 8)."},
         {"<3p|3p|3p>", NotationVerdict::Unreadable, 0, {}, "Two jugglers at most: <3p|3p> (character 1)."},
         {"<3p 3|3p>", NotationVerdict::Unreadable, 0, {},
          "Each juggler's part of a <...> has as many beats (character 1)."},

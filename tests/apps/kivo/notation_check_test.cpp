@@ -70,13 +70,13 @@ TEST(NotationCheck, ReportsAndExitCodes) {
          "Pattern : 543\nBeats in one period : 3\n"
          "Not valid: at beat 6 the right hand catches 3 balls and throws 1.\nThey were thrown at beats 1, 2 and 3.\n"},
         {"5x1", kCheckRefused, "x marks a crossing throw in a pair (a,b); it is no throw (character 2).\n"},
-        {"53\xc3\xa9", kCheckRefused, "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 3).\n"},
+        {"53\xc3\xa9", kCheckRefused, "Only throws 0-9 and a-z, x, p, ( , ) [ / ] < | >, * and blanks (character 3).\n"},
         {"l", kCheckRefused, "A pattern of 21 balls is more than the 20 that can be shown.\n"},
         {std::string(127, '3'), kCheckRefused,
          "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n"},
         // characters are counted, not their UTF-8 bytes
         {Repeated("\xc3\xa9", 100), kCheckRefused,
-         "Only throws 0-9 and a-z, x, ( , ) [ ], * and blanks please (character 1).\n"},
+         "Only throws 0-9 and a-z, x, p, ( , ) [ / ] < | >, * and blanks (character 1).\n"},
         {Repeated("\xc3\xa9", 127), kCheckRefused,
          "kivo: --check: PATTERN has 127 characters, more than the 126 the prompt takes\n"},
     };
