@@ -5,6 +5,7 @@
 
 #include "gfx/figure.hpp"
 #include "sim/flight.hpp"
+#include "sim/notation_play.hpp"
 #include "sim/program.hpp"
 
 namespace kivo {
@@ -22,6 +23,23 @@ constexpr int kPointRow = 9;
 
 bool Held(const Ball& ball) { return ball.y > 0; }
 
+// With two jugglers each one's hands move in its own picture: its middle and
+// the way it faces (and its half width) as the notation's play places it.
+JugglerStand StandOfHand(const Program& program, int hand) { return StandOfJuggler(program, hand / 2); }
+
+// The hand whose side of its juggler's middle x lies on: one juggler's left
+// hand holds what is left of the centre; two jugglers' halves of the picture
+// are theirs.
+int HandAt(const Program& program, double x) {
+    if (program.hands.handCount <= 2) return SideOf(x);
+    const int juggler = x > 0 ? 1 : 0;
+    const JugglerStand stand = StandOfJuggler(program, juggler);
+    return juggler * 2 + SideOf((x - stand.middle) / stand.facing);
+}
+
+// A point of a juggler's own picture where the picture has it.
+double Placed(const JugglerStand& stand, double x) { return stand.middle + stand.facing * x; }
+
 // The ball that the hand throws next, of those it holds; 0 when it holds none.
 int NextBall(const Program& program, int hand) {
     const int count = BallsInPlay(program.sim);
@@ -33,7 +51,7 @@ int NextBall(const Program& program, int hand) {
             int landed = 0;
             for (int i = 1; i <= count; ++i) {
                 const Ball& ball = program.balls[i];
-                if (!Held(ball) || SideOf(ball.x) != hand) continue;
+                if (!Held(ball) || HandAt(program, ball.x) != hand) continue;
                 if (ball.inFlight == 0) return i;
                 if (landed == 0) landed = i;
             }
@@ -46,7 +64,7 @@ int NextBall(const Program& program, int hand) {
             int fresh = 0;
             for (int i = 1; i <= count; ++i) {
                 const Ball& ball = program.balls[i];
-                if (!Held(ball) || SideOf(ball.x) != hand) continue;
+                if (!Held(ball) || HandAt(program, ball.x) != hand) continue;
                 const std::int64_t at = state.caughtFrame[static_cast<std::size_t>(i)];
                 if (at < 0) {
                     if (fresh == 0) fresh = i;
@@ -104,7 +122,7 @@ int NextCatch(const Program& program, int side) {
     int next = 0;
     for (int i = 1; i <= count; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (Held(program.balls[i]) || SideOf(state.landingX[at]) != side) continue;
+        if (Held(program.balls[i]) || HandAt(program, state.landingX[at]) != side) continue;
         if (state.landingFrame[at] < state.frame) continue;
         if (next == 0 || state.landingFrame[at] < state.landingFrame[static_cast<std::size_t>(next)]) next = i;
     }
@@ -122,7 +140,9 @@ void MoveEmpty(const Program& program, HandMotion& hand, int side) {
     const int next = NextCatch(program, side);
     hand.catchBall = next;
     if (next == 0) {
-        MoveAlong(hand, side == 0 ? -kRestX : kRestX, kHandLevelY, 0, 0, kRestFrames);
+        const double rest = side % 2 == 0 ? -kRestX : kRestX;
+        MoveAlong(hand, program.hands.handCount <= 2 ? rest : Placed(StandOfHand(program, side), rest), kHandLevelY, 0,
+                  0, kRestFrames);
         return;
     }
     const auto at = static_cast<std::size_t>(next);
@@ -146,7 +166,7 @@ void StepHand(Program& program, int side, int thrown) {
     hand.held = 0;
     for (int i = 1; i <= count; ++i) {
         const Ball& ball = program.balls[i];
-        if (!Held(ball) || SideOf(ball.x) != side) continue;
+        if (!Held(ball) || HandAt(program, ball.x) != side) continue;
         if (hand.held == 0) hand.heldLeft = hand.heldRight = ball.x;
         hand.heldLeft = std::min(hand.heldLeft, ball.x);
         hand.heldRight = std::max(hand.heldRight, ball.x);
@@ -191,36 +211,61 @@ ScreenPoint FigurePoint(const SceneScale& scale, double x, double y) {
     return {box.sx + kPointColumn, box.sy + kPointRow};
 }
 
-void DrawJuggler(FrameBuffer& frame, const HandsState& state, const SceneScale& scale) {
+// One juggler's figure: x in its own picture, placed by its middle and facing.
+void DrawJuggler(FrameBuffer& frame, const HandsState& state, const SceneScale& scale, int juggler) {
+    const double middle = state.middle[static_cast<std::size_t>(juggler)];
+    const double facing = state.facing[static_cast<std::size_t>(juggler)];
+    const bool alone = state.handCount <= 2;
+    const auto at = [&](double x, double y) { return FigurePoint(scale, alone ? x : middle + facing * x, y); };
     // the body narrows from the shoulders' joints to the waist
-    const ScreenPoint leftShoulder = FigurePoint(scale, -kShoulderX * 0.85, kShoulderY);
-    const ScreenPoint rightShoulder = FigurePoint(scale, kShoulderX * 0.85, kShoulderY);
-    const ScreenPoint leftWaist = FigurePoint(scale, -kShoulderX * 0.6, kShoulderY + 28);
-    const ScreenPoint rightWaist = FigurePoint(scale, kShoulderX * 0.6, kShoulderY + 28);
-    FillBand(frame, leftShoulder.sy, leftWaist.sy, leftShoulder.sx, rightShoulder.sx, leftWaist.sx, rightWaist.sx,
-             kShirtColour);
+    const ScreenPoint leftShoulder = at(-kShoulderX * 0.85, kShoulderY);
+    const ScreenPoint rightShoulder = at(kShoulderX * 0.85, kShoulderY);
+    const ScreenPoint leftWaist = at(-kShoulderX * 0.6, kShoulderY + 28);
+    const ScreenPoint rightWaist = at(kShoulderX * 0.6, kShoulderY + 28);
+    FillBand(frame, leftShoulder.sy, leftWaist.sy, std::min(leftShoulder.sx, rightShoulder.sx),
+             std::max(leftShoulder.sx, rightShoulder.sx), std::min(leftWaist.sx, rightWaist.sx),
+             std::max(leftWaist.sx, rightWaist.sx), kShirtColour);
     // neck and head, in the picture's own scales (wider when zoomed across)
     const double q = scale.vScale / scale.xScale;
-    const ScreenPoint head = FigurePoint(scale, 0, kShoulderY - 5);
-    const int rx = static_cast<int>(std::lround(std::min(3.0 / q, 400.0)));
+    const double width = alone ? 1.0 : std::fabs(facing);
+    const ScreenPoint head = at(0, kShoulderY - 5);
+    const int rx = static_cast<int>(std::lround(std::min(3.0 * width / q, 400.0)));
     const int ry = static_cast<int>(std::lround(std::min(3.5 / scale.vScale, 400.0)));
-    const ScreenPoint neck = FigurePoint(scale, 0, kShoulderY - 1);
+    const ScreenPoint neck = at(0, kShoulderY - 1);
     FillEllipse(frame, neck.sx, neck.sy, std::max(1, rx / 2), std::max(1, ry / 3), kSkinColour);
     FillEllipse(frame, head.sx, head.sy, std::max(1, rx), std::max(1, ry), kSkinColour);
     // hair over the top of the head
     FillBand(frame, head.sy - ry, head.sy - ry / 2, head.sx - rx / 2, head.sx + rx / 2, head.sx - rx * 7 / 8,
              head.sx + rx * 7 / 8, kHairColour);
-    for (const ArmJoints& arm : state.arms) {
+    for (int side = 0; side < 2; ++side) {
+        const ArmJoints& arm = state.arms[static_cast<std::size_t>(juggler * 2 + side)];
         const ScreenPoint shoulder = FigurePoint(scale, arm.shoulderX, arm.shoulderY);
         const ScreenPoint elbow = FigurePoint(scale, arm.elbowX, arm.elbowY);
-        const double reach = std::hypot(arm.handX - arm.elbowX, arm.handY - arm.elbowY);
-        // the forearm keeps its length: beyond reach it stops short of the hand
+        // the forearm keeps its length (in the juggler's own picture): beyond
+        // reach it stops short of the hand
+        const double across = alone ? 1.0 : facing;
+        const double reach = std::hypot((arm.handX - arm.elbowX) / across, arm.handY - arm.elbowY);
         const double f = reach > 0 ? kForearm / reach : 0;
         const ScreenPoint wrist = FigurePoint(scale, arm.elbowX + (arm.handX - arm.elbowX) * std::min(1.0, f),
                                               arm.elbowY + (arm.handY - arm.elbowY) * std::min(1.0, f));
         DrawThickLine(frame, shoulder, elbow, 4, kShirtColour);
         DrawThickLine(frame, elbow, wrist, 3, kSkinColour);
     }
+}
+
+// The arm of a hand, by two-segment inverse kinematics in its juggler's own
+// picture (where the arms have their lengths), placed in the shared one.
+ArmJoints ArmOf(const HandsState& state, int index) {
+    const HandMotion& hand = state.hands[static_cast<std::size_t>(index)];
+    const double outward = index % 2 == 0 ? -1 : 1;
+    if (state.handCount <= 2) return PlaceArm(outward * kShoulderX, kShoulderY, hand.x, hand.y, static_cast<int>(outward));
+    const double middle = state.middle[static_cast<std::size_t>(index / 2)];
+    const double facing = state.facing[static_cast<std::size_t>(index / 2)];
+    ArmJoints arm = PlaceArm(outward * kShoulderX, kShoulderY, (hand.x - middle) / facing, hand.y, static_cast<int>(outward));
+    arm.shoulderX = middle + facing * arm.shoulderX;
+    arm.elbowX = middle + facing * arm.elbowX;
+    arm.handX = middle + facing * arm.handX;
+    return arm;
 }
 
 }  // namespace
@@ -276,7 +321,7 @@ bool HandsFollow(const Program& program) {
     if (!program.hands.choice.hands) return false;
     switch (program.notation) {
         case Notation::Own: return true;
-        case Notation::Standard: return program.notationPlay.pattern.jugglers <= 1;
+        case Notation::Standard: return program.notationPlay.pattern.jugglers <= 2;
     }
     return false;
 }
@@ -296,18 +341,28 @@ void StartHands(Program& program) {
         state.landingVY[at] = 0;
         state.caughtFrame[at] = -1;
     }
-    for (int side = 0; side < 2; ++side) {
+    int jugglers = 1;
+    switch (program.notation) {
+        case Notation::Own: break;
+        case Notation::Standard: jugglers = std::clamp(program.notationPlay.pattern.jugglers, 1, 2); break;
+    }
+    state.handCount = jugglers * 2;
+    for (int j = 0; j < 2; ++j) {
+        const JugglerStand stand = StandOfJuggler(program, j);
+        state.middle[static_cast<std::size_t>(j)] = stand.middle;
+        state.facing[static_cast<std::size_t>(j)] = stand.facing;
+    }
+    for (int side = 0; side < state.handCount; ++side) {
         HandMotion& hand = state.hands[static_cast<std::size_t>(side)];
         hand = HandMotion{};
-        hand.x = side == 0 ? -kRestX : kRestX;
+        const double rest = side % 2 == 0 ? -kRestX : kRestX;
+        hand.x = state.handCount <= 2 ? rest : Placed(StandOfHand(program, side), rest);
         hand.y = kHandLevelY;
         if (const int next = NextBall(program, side); next != 0) {
             hand.x = program.balls[next].x;
             hand.y = program.balls[next].y;
         }
-        const double outward = side == 0 ? -1 : 1;
-        state.arms[static_cast<std::size_t>(side)] =
-            PlaceArm(outward * kShoulderX, kShoulderY, hand.x, hand.y, static_cast<int>(outward));
+        state.arms[static_cast<std::size_t>(side)] = ArmOf(state, side);
     }
 }
 
@@ -315,7 +370,7 @@ void StepHands(Program& program) {
     HandsState& state = program.hands;
     ++state.frame;
     const int count = BallsInPlay(program.sim);
-    int thrown[2] = {0, 0};
+    int thrown[4] = {0, 0, 0, 0};
     for (int i = 1; i <= count; ++i) {
         const Ball& ball = program.balls[i];
         const auto at = static_cast<std::size_t>(i);
@@ -323,25 +378,24 @@ void StepHands(Program& program) {
         if (!Held(ball) && (wasHeld || state.landingFrame[at] < state.frame)) {
             PredictLanding(state, ball, i);
             // the hand it left, the first of the balls a hand throws together
-            int& by = thrown[SideOf(state.lastX[at])];
+            int& by = thrown[HandAt(program, state.lastX[at])];
             if (wasHeld && by == 0) by = i;
         }
         if (Held(ball) && !wasHeld) state.caughtFrame[at] = static_cast<std::int64_t>(state.frame);
         state.lastX[at] = ball.x;
         state.lastY[at] = ball.y;
     }
-    for (int side = 0; side < 2; ++side) {
+    for (int side = 0; side < state.handCount; ++side) {
         StepHand(program, side, thrown[side]);
-        const HandMotion& hand = state.hands[static_cast<std::size_t>(side)];
-        const double outward = side == 0 ? -1 : 1;
-        state.arms[static_cast<std::size_t>(side)] =
-            PlaceArm(outward * kShoulderX, kShoulderY, hand.x, hand.y, static_cast<int>(outward));
+        state.arms[static_cast<std::size_t>(side)] = ArmOf(state, side);
     }
 }
 
 void DrawHands(FrameBuffer& frame, const HandsState& state, const SceneScale& scale) {
-    if (state.choice.juggler) DrawJuggler(frame, state, scale);
-    for (const HandMotion& hand : state.hands) {
+    if (state.choice.juggler)
+        for (int j = 0; j < state.handCount / 2; ++j) DrawJuggler(frame, state, scale, j);
+    for (int k = 0; k < state.handCount; ++k) {
+        const HandMotion& hand = state.hands[static_cast<std::size_t>(k)];
         const ScreenPoint at = WorldToScreen(scale, hand.x, hand.y);
         int left = at.sx;
         int right = at.sx;

@@ -76,8 +76,14 @@ struct HandsState {
     bool shown = true;  // the toggle key hides and shows them; they move all the same
     bool started = false;  // placed at the balls since the animation started or the choice changed
     std::uint64_t frame = 0;
-    std::array<HandMotion, 2> hands{};  // 0 left, 1 right
-    std::array<ArmJoints, 2> arms{};
+    // juggler by juggler, 0 left, 1 right; two jugglers passing have four
+    std::array<HandMotion, 4> hands{};
+    std::array<ArmJoints, 4> arms{};
+    int handCount = 2;
+    // each juggler's own picture in the shared one: its middle, and the way
+    // it faces times its width (1 for one juggler)
+    std::array<double, 2> middle{0, 0};
+    std::array<double, 2> facing{1, 1};
     // what the hands know of each ball: where it was a frame ago, when and
     // where a ball in the air comes down, and when it was last caught
     std::array<double, kBallTableSize + 1> lastX{};
@@ -106,8 +112,8 @@ PathStep HermiteStep(double p0, double v0, double p1, double v1, int frames);
 // A hand beyond reach gets a straight arm pointing at it.
 ArmJoints PlaceArm(double shoulderX, double shoulderY, double handX, double handY, int outward);
 
-// True when the hands were asked for and the pattern has them: one juggler's
-// two hands (a pattern of several jugglers is shown without them).
+// True when the hands were asked for: each juggler's two hands (one juggler,
+// or two passing; each moves in its juggler's own picture).
 bool HandsFollow(const Program& program);
 
 // The hands' start: at the balls they hold, or at rest. The frame loop calls

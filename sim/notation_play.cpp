@@ -35,10 +35,7 @@ constexpr double kHandOffset = 13;  // a hand from its juggler's middle, as Plac
 // on the right), so that each one's right hand is the inner one. Each
 // juggler's own picture is drawn at half the width, so that two fit side by
 // side: `facing` carries the way it faces and that half.
-struct Stand {
-    double middle = 0;
-    double facing = 1;
-};
+using Stand = JugglerStand;
 constexpr double kJugglerWidth = 0.5;
 Stand StandOf(const Program& program, int juggler) {
     if (program.notationPlay.pattern.jugglers <= 1) return {};
@@ -183,6 +180,8 @@ void MoveNotationBall(Program& program, int i) {
     MoveBall(program, i);
     ball.x = stand.middle + ball.x * stand.facing;
 }
+
+JugglerStand StandOfJuggler(const Program& program, int juggler) { return StandOf(program, juggler); }
 
 TickerWindow NotationTickerWindow(const Program& program) {
     const SimState& sim = program.sim;

@@ -24,6 +24,15 @@ void StartNotationPlay(Program& program);
 // Counts the frame; on a beat throws what the schedule says and moves on.
 void NotationBeatStep(Program& program);
 
+// Where juggler j stands in the picture: its middle, and the way it faces
+// times its width (juggler 1 seen from behind at the left, juggler 2 facing
+// it at the right, each at half the width); one juggler at 0 facing 1.
+struct JugglerStand {
+    double middle = 0;
+    double facing = 1;
+};
+JugglerStand StandOfJuggler(const Program& program, int juggler);
+
 // Moves ball i a frame as MoveBall does; with several jugglers a ball in a
 // hand moves as in its juggler's own picture (its middle, the way it faces).
 void MoveNotationBall(Program& program, int i);

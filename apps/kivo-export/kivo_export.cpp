@@ -90,11 +90,14 @@ bool LoadFont(RecordingSession& session, const std::string& named, std::string& 
 // One row a frame, taken at the end of the frame.
 // With the hands, their places follow the balls' columns, and with the
 // juggler the elbows too.
-void WriteTraceHeader(std::FILE* out, int ballCount, const FigureChoice& figure) {
+void WriteTraceHeader(std::FILE* out, int ballCount, const FigureChoice& figure, int jugglers) {
     std::fputs("frame,presented,hand,pos,tick,reverse,modifiers,presentDivisor,frameDelay,xScale", out);
     for (int i = 1; i <= ballCount; ++i) std::fprintf(out, ",x%d,y%d,vx%d,vy%d,inFlight%d", i, i, i, i, i);
+    // a second juggler's hands after the first's
     if (figure.hands) std::fputs(",leftHandX,leftHandY,rightHandX,rightHandY", out);
+    if (figure.hands && jugglers > 1) std::fputs(",leftHand2X,leftHand2Y,rightHand2X,rightHand2Y", out);
     if (figure.juggler) std::fputs(",leftElbowX,leftElbowY,rightElbowX,rightElbowY", out);
+    if (figure.juggler && jugglers > 1) std::fputs(",leftElbow2X,leftElbow2Y,rightElbow2X,rightElbow2Y", out);
     std::fputc('\n', out);
 }
 
@@ -107,10 +110,11 @@ void WriteTraceRow(std::FILE* out, const Program& program, std::uint32_t frame, 
         std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%d", ball.x, ball.y, ball.vx, ball.vy, ball.inFlight);
     }
     const HandsState& hands = program.hands;
+    const auto count = static_cast<std::size_t>(hands.handCount);
     if (hands.choice.hands)
-        for (const HandMotion& hand : hands.hands) std::fprintf(out, ",%.17g,%.17g", hand.x, hand.y);
+        for (std::size_t k = 0; k < count; ++k) std::fprintf(out, ",%.17g,%.17g", hands.hands[k].x, hands.hands[k].y);
     if (hands.choice.juggler)
-        for (const ArmJoints& arm : hands.arms) std::fprintf(out, ",%.17g,%.17g", arm.elbowX, arm.elbowY);
+        for (std::size_t k = 0; k < count; ++k) std::fprintf(out, ",%.17g,%.17g", hands.arms[k].elbowX, hands.arms[k].elbowY);
     std::fputc('\n', out);
 }
 
@@ -179,7 +183,7 @@ int Run(int argc, char** argv) {
         return kExitRefused;
     }
     if (options.figure.hands && !HandsFollow(program)) {
-        Complain("--hands and --juggler draw one juggler's hands; this pattern has several jugglers");
+        Complain("--hands and --juggler draw the hands of two jugglers at most");
         return kExitUsage;
     }
     std::string fontPath;
@@ -200,7 +204,7 @@ int Run(int argc, char** argv) {
         if (outputs.Causal()) std::fputs(DiagramSvg(diagram, DiagramView::Causal, shown).c_str(), outputs.Causal());
     }
     std::FILE* trace = outputs.Trace();
-    if (trace) WriteTraceHeader(trace, program.sim.ballCount, options.figure);
+    if (trace) WriteTraceHeader(trace, program.sim.ballCount, options.figure, program.notationPlay.pattern.jugglers);
     // with several jugglers, the trace says who threw each ball: a row a throw
     ThrowLog throws;
     std::size_t throwsWritten = 0;

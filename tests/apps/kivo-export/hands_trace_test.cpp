@@ -2,6 +2,7 @@
 // the trace alone: the balls' columns say which balls each hand holds (those
 // down at hand level on its side of the centre) and when it throws (a ball of
 // its side leaving hand level); the hands' columns must follow.
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <set>
@@ -311,18 +312,72 @@ TEST_F(HandsTraceTest, WithoutTheOptionsTheTraceHasNoHands) {
     while (std::getline(plain, a) && std::getline(handed, b)) EXPECT_EQ(b.substr(0, a.size()), a);
 }
 
-// The hands are one juggler's: a pattern of several is refused with them,
-// before anything is written, and recorded as always without them.
-TEST_F(HandsTraceTest, SeveralJugglersAreRefusedWithTheHands) {
-    for (const std::string figure : {"--hands", "--juggler"}) {
-        const Run run = Export({"<3p|3p>", "--notation", "standard", figure, "--frames", "5", "--trace", "t.csv",
+// Two jugglers passing: each one's hands stay in its half of the picture,
+// every held ball is where a hand of that half is (while the half holds no
+// more balls than it has hands), and at every throw a hand is at the launch.
+TEST_F(HandsTraceTest, TwoJugglersHandsFollowTheirBalls) {
+    for (const std::string pattern : {"<3p|3p><3|3>", "<4p|3><3|4p>", "<(4p,4)|(4p,4)>"}) {
+        SCOPED_TRACE(pattern);
+        const Run run = Export({pattern, "--notation", "standard", "--juggler", "--frames", "2000", "--trace", "t.csv",
                                 "--font", fontPath});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("several jugglers"), std::string::npos) << run.err;
-        EXPECT_TRUE(Listing(dir).empty());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string text = ReadText(dir + "/t.csv");
+        std::istringstream in(text);
+        std::string line;
+        std::getline(in, line);
+        const std::vector<std::string> header = Fields(line);
+        std::vector<std::size_t> x, y, hands;
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (header[c] == "x" + std::to_string(x.size() + 1)) x.push_back(c);
+            if (header[c] == "y" + std::to_string(y.size() + 1)) y.push_back(c);
+        }
+        for (const char* name : {"leftHandX", "rightHandX", "leftHand2X", "rightHand2X"}) {
+            const auto at = std::find(header.begin(), header.end(), name);
+            ASSERT_NE(at, header.end()) << name;
+            hands.push_back(static_cast<std::size_t>(at - header.begin()));
+        }
+        EXPECT_NE(std::find(header.begin(), header.end(), "rightElbow2Y"), header.end());
+        std::vector<std::vector<double>> rows;
+        while (std::getline(in, line)) {
+            const std::vector<std::string> f = Fields(line);
+            if (f[0] == "tone" || f[0] == "throw") continue;
+            std::vector<double> row;
+            for (const std::string& field : f) row.push_back(std::strtod(field.c_str(), nullptr));
+            rows.push_back(std::move(row));
+        }
+        ASSERT_EQ(rows.size(), 2000u);
+        int throwsMet = 0;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            const std::vector<double>& now = rows[k];
+            const std::vector<double>& before = rows[k - 1];
+            for (std::size_t h = 0; h < 4; ++h) {
+                // juggler 1's hands on the left half, juggler 2's on the right
+                EXPECT_EQ(now[hands[h]] > 0, h >= 2) << "frame " << k + 1 << " hand " << h;
+            }
+            for (int half = 0; half < 2; ++half) {
+                std::vector<std::size_t> held;
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    if (now[y[i]] > 0 && (now[x[i]] > 0) == (half == 1)) held.push_back(i);
+                const auto handAt = [&](double bx, double by) {
+                    for (std::size_t h = 2 * static_cast<std::size_t>(half); h < 2 * static_cast<std::size_t>(half) + 2; ++h)
+                        if (now[hands[h]] == bx && now[hands[h] + 1] == by) return true;
+                    return false;
+                };
+                bool threw = false;
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    if (!(before[y[i]] > 0 && now[y[i]] <= 0 && (before[x[i]] > 0) == (half == 1))) continue;
+                    ++throwsMet;
+                    threw = true;
+                    EXPECT_TRUE(handAt(now[x[i]], now[y[i]])) << "frame " << k + 1 << ": no hand at the launch";
+                }
+                // in the frame of a throw the hand is at the launch, not at a ball it still holds
+                if (!threw && held.size() <= 2) {
+                    for (std::size_t i : held) EXPECT_TRUE(handAt(now[x[i]], now[y[i]])) << "frame " << k + 1 << " ball " << i + 1;
+                }
+            }
+        }
+        EXPECT_GT(throwsMet, 40);
     }
-    const Run plain = Export({"<3p|3p>", "--notation", "standard", "--frames", "5", "--trace", "t.csv", "--font", fontPath});
-    EXPECT_EQ(plain.exitCode, 0) << plain.err;
 }
 
 }  // namespace
