@@ -624,11 +624,28 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         rowKeys_.resize(columns);
         rowCells_.resize(columns);
         rowWrite_.assign(columns, 0);
-        for (std::size_t c = 0; c < columns; ++c) {
+        // the cells over a changed word lie in [lo, hi); those outside stay
+        // as shown, and only those written again beside them are looked at
+        const auto unchanged = [&](std::size_t c) {
+            return changedBefore_[cellWords_[columns + c]] == changedBefore_[cellWords_[c]];
+        };
+        const auto keep = [&](std::size_t c) {
+            rowKeys_[c] = cells_[row * columns + c];
+            rowCells_[c] = CellOfKey(rowKeys_[c]);
+        };
+        std::size_t lo = 0;
+        std::size_t hi = columns;
+        if (!everyCell) {
+            while (lo < columns && unchanged(lo)) ++lo;
+            while (hi > lo && unchanged(hi - 1)) --hi;
+            if (lo > 0) keep(lo - 1);
+            if (hi < columns) keep(hi);
+        }
+        for (std::size_t c = lo; c < hi; ++c) {
             const std::size_t at = row * columns + c;
             const std::uint32_t text = textRow ? text_[at] : 0;
             const std::uint32_t last = cells_[at];
-            if (!everyCell && changedBefore_[cellWords_[columns + c]] == changedBefore_[cellWords_[c]]) {
+            if (!everyCell && unchanged(c)) {
                 // none of its pixels changed: it stays as shown
                 rowKeys_[c] = last;
                 rowCells_[c] = CellOfKey(last);
@@ -653,12 +670,21 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
             }
         }
         // and a block character written reaches into the cell after it
-        // again: that one is written after it too
-        for (std::size_t c = 0; c + 1 < columns; ++c) {
-            if (rowWrite_[c] && rowKeys_[c] < kTextCell && HasInk(rowCells_[c])) rowWrite_[c + 1] = 1;
+        // again: that one is written after it too (past hi as far as a run
+        // of such cells goes)
+        const std::size_t first = lo > 0 ? lo - 1 : 0;
+        std::size_t end = std::min(hi + 1, columns);
+        for (std::size_t c = first; c + 1 < columns && c < end; ++c) {
+            if (rowWrite_[c] && rowKeys_[c] < kTextCell && HasInk(rowCells_[c])) {
+                rowWrite_[c + 1] = 1;
+                if (c + 1 >= end) {
+                    keep(c + 1);
+                    end = c + 2;
+                }
+            }
         }
         if (full) PutMargin(out, 0, picture_.top + r, picture_.left);
-        for (std::size_t c = 0; c < columns; ++c) {
+        for (std::size_t c = first; c < end; ++c) {
             if (rowWrite_[c]) PutPictureCell(out, r, static_cast<int>(c));
         }
         // the margin beside the row, black; later a block character in the
