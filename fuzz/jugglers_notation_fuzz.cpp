@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,8 @@ bool Unbalanced(const kivo::JugglingPattern& plan) {
     const std::int64_t to = from + 2 * cycle;
     for (std::int64_t beat = 0; beat < to; ++beat) {
         for (const kivo::Throw& thrown : plan.beats[static_cast<std::size_t>(beat % cycle)].throws) {
-            Require(thrown.weight > 0 && thrown.weight <= plan.maxWeight && thrown.hand < 2 && thrown.catchHand < 2);
+            Require(thrown.weight > 0 && thrown.weight <= plan.maxWeight && thrown.hand < plan.Hands() &&
+                    thrown.catchHand < plan.Hands());
             --balance[{beat, thrown.hand}];
             ++balance[{beat + thrown.weight, thrown.catchHand}];
         }
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cycle = static_cast<std::int64_t>(reading.pattern.beats.size());
     Require(weights % cycle == 0 && reading.ballCount == weights / cycle);
     const std::vector<int> start = kivo::StartingBalls(reading.pattern);
-    Require(start[0] + start[1] == reading.ballCount);
+    Require(static_cast<int>(start.size()) == reading.pattern.Hands() &&
+            std::accumulate(start.begin(), start.end(), 0) == reading.ballCount);
     if (reading.verdict == kivo::NotationVerdict::TooManyBalls) {
         Require(reading.ballCount > 20);
         return 0;

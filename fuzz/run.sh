@@ -45,6 +45,8 @@ seed fuzz_pattern_line clash '\37763\r30\r4.3\r97531\r513\r3+3\r'
 seed fuzz_jugglers_notation sync '(4,2x)*\n  '
 seed fuzz_jugglers_notation multiplex '[32]1 b97531\n \033'
 seed fuzz_jugglers_notation mixed '([44x],2)(2,[44x])*\n+++ '
+seed fuzz_jugglers_notation passing '<3p 3|3p 3><(4p,4)|(4p2,4)>\n '
+seed fuzz_jugglers_notation passing-multiplex '<[3p/3]|[3p/3]><4p|3>\n\033'
 
 failed=0
 for target in "${targets[@]}"; do
