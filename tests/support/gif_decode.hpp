@@ -69,4 +69,17 @@ inline Decoded Decode(std::string bytes) {
     return out;
 }
 
+// Two GIFs shown alike: the same size, looping for ever, frame for frame the
+// same delay and the same whole picture.
+inline void ExpectShownAlike(const Decoded& got, const Decoded& want) {
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.loops, 0) << "loops for ever";
+    ASSERT_EQ(got.frames.size(), want.frames.size());
+    for (std::size_t i = 0; i < want.frames.size(); ++i) {
+        EXPECT_EQ(got.frames[i].delayCs, want.frames[i].delayCs) << "frame " << i;
+        EXPECT_TRUE(got.frames[i].rgb == want.frames[i].rgb) << "frame " << i << " differs";
+    }
+}
+
 }  // namespace kivo::test

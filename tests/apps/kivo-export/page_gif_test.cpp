@@ -54,14 +54,7 @@ void ExpectSameAsExport(const std::vector<Shown>& pictures, std::int64_t end, in
     const Decoded want = Decode(ExportGif(pictures, end, scale, fourByThree));
     const Decoded got = Decode(PageGifOf(pictures, end, scale, fourByThree));
     ASSERT_FALSE(want.frames.empty());
-    EXPECT_EQ(got.width, want.width);
-    EXPECT_EQ(got.height, want.height);
-    EXPECT_EQ(got.loops, 0) << "loops for ever";
-    ASSERT_EQ(got.frames.size(), want.frames.size());
-    for (std::size_t i = 0; i < want.frames.size(); ++i) {
-        EXPECT_EQ(got.frames[i].delayCs, want.frames[i].delayCs) << "frame " << i;
-        EXPECT_TRUE(got.frames[i].rgb == want.frames[i].rgb) << "frame " << i << " differs";
-    }
+    ExpectShownAlike(got, want);
 }
 
 FrameBuffer Filled(std::uint8_t colour, int left = 0, int top = 0, int width = kScreenWidth, int height = kScreenHeight) {

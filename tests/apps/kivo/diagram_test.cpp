@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/kivo/kivo_options.hpp"
+#include "tests/apps/kivo/parse_kivo_options.hpp"
 #include "apps/kivo/ladder_command.hpp"
 #include "diagram/diagram_svg.hpp"
 #include "diagram/diagram_text.hpp"
@@ -256,12 +257,8 @@ TEST(LadderCommand, RefusesWhatTheProgramRefuses) {
     EXPECT_FALSE(report.empty());
 }
 
-bool Parse(std::vector<std::string> args, KivoOptions& options, std::string& error) {
-    args.insert(args.begin(), "kivo");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return ParseKivoOptions(static_cast<int>(args.size()), argv.data(), options, error);
+bool Parse(const std::vector<std::string>& args, KivoOptions& options, std::string& error) {
+    return test::ParseWords(args, options, error);
 }
 
 TEST(LadderOptions, TakeAPatternWithItsAnswersAndNothingOfTheAnimation) {

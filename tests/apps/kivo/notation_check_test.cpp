@@ -8,18 +8,15 @@
 #include <vector>
 
 #include "apps/kivo/check_command.hpp"
+#include "tests/apps/kivo/parse_kivo_options.hpp"
 #include "apps/kivo/kivo_options.hpp"
 #include "apps/kivo/notation_check.hpp"
 
 namespace kivo {
 namespace {
 
-bool Parse(std::vector<std::string> args, KivoOptions& options, std::string& error) {
-    args.insert(args.begin(), "kivo");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return ParseKivoOptions(static_cast<int>(args.size()), argv.data(), options, error);
+bool Parse(const std::vector<std::string>& args, KivoOptions& options, std::string& error) {
+    return test::ParseWords(args, options, error);
 }
 
 TEST(NotationOption, ChoosesTheNotationAndRefusesTheDialogsAnswers) {

@@ -54,14 +54,7 @@ TEST_F(PageGifTest, RecordedAnimationsAreKivoExportsInEveryShape) {
         const Decoded want = Decode(test::ReadText(dir + "/export.gif"));
 
         ASSERT_GT(want.frames.size(), 20u);
-        EXPECT_EQ(got.width, want.width);
-        EXPECT_EQ(got.height, want.height);
-        EXPECT_EQ(got.loops, 0) << "loops for ever";
-        ASSERT_EQ(got.frames.size(), want.frames.size());
-        for (std::size_t i = 0; i < want.frames.size(); ++i) {
-            EXPECT_EQ(got.frames[i].delayCs, want.frames[i].delayCs) << "frame " << i;
-            EXPECT_TRUE(got.frames[i].rgb == want.frames[i].rgb) << "frame " << i << " differs";
-        }
+        ExpectShownAlike(got, want);
     }
 }
 
