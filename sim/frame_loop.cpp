@@ -1,6 +1,7 @@
 #include "sim/frame_loop.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"
@@ -58,6 +59,41 @@ void MoveOneBall(Program& program, int i) {
     }
 }
 
+unsigned PresentDivisor(const SimState& sim) { return std::max<unsigned>(sim.presentDivisor, 1); }
+
+// How a frame's balls look, taken before its key is applied.
+struct BallsPicture {
+    std::string visibleBalls;
+    BallLook ball;
+    std::uint8_t centreLine = 1;
+    bool handsShown = false;
+};
+
+BallsPicture BallsPictureOf(const Program& program) {
+    BallsPicture look;
+    look.visibleBalls = program.sim.visibleBalls;
+    look.ball = BallLookOf(program.sim);
+    look.ball.visibleBalls = look.visibleBalls;
+    look.centreLine = program.sim.centreLine;
+    look.handsShown = program.hands.shown;
+    return look;
+}
+
+// The picture under the next frame's strip: the guide lines and the balls
+// where this frame moved them; with the hands, the figure and the hands under
+// the balls and the guide lines again over the figure, the balls on top in the
+// same order as always.
+void DrawBalls(Program& program, const BallsPicture& look, int balls, bool handsFollow) {
+    FrameBuffer& frame = *program.frameBuffer;
+    ClearDrawn(frame);
+    DrawGuideLines(frame, look.centreLine);
+    if (handsFollow && look.handsShown) {
+        DrawHands(frame, program.hands, look.ball.scale);
+        DrawGuideLines(frame, look.centreLine);
+    }
+    for (int i = 1; i <= balls; ++i) DrawBall(frame, look.ball, i, program.balls[i].x, program.balls[i].y);
+}
+
 }  // namespace
 
 void StartAnimation(Program& program) {
@@ -101,49 +137,39 @@ bool RunFrame(Program& program) {
         case Notation::Own: ticker = TickerWindowOf(program.pattern, sim.pos, sim.len); break;
         case Notation::Standard: ticker = NotationTickerWindow(program); break;
     }
-    DrawTicker(frame, font, 0, 0, program.pattern, ticker);
-    if (sim.reverse == 1) DrawReverseLabel(frame, font);
-    ShowTicker(program, ticker);
 
     // The counter is compared by remainder, so a lowered divisor lets it stand
     // above the divisor for a few frames.
     ++sim.presentCounter;
-    const unsigned divisor = std::max<unsigned>(sim.presentDivisor, 1);
-    if (sim.presentCounter % divisor == 0) {
+    const bool presents = sim.presentCounter % PresentDivisor(sim) == 0;
+    // the strip lies over the last frame's balls and goes with the picture shown
+    // now; in a frame that shows nothing it would be wiped unseen
+    if (presents) {
+        DrawTicker(frame, font, 0, 0, program.pattern, ticker);
+        if (sim.reverse == 1) DrawReverseLabel(frame, font);
+    }
+    ShowTicker(program, ticker);
+    if (presents) {
         sim.presentCounter = 0;
         platform.WaitRetrace();
         platform.Present(frame);
         MarkPresented(frame);  // what is drawn from here on is the next picture's damage
     }
 
-    ClearDrawn(frame);
-    DrawGuideLines(frame, sim.centreLine);
-
-    // moving a ball changes none of the scales, the style or the visible set
-    const BallLook look = BallLookOf(sim);
+    // This frame's balls are seen in the next frame's picture, if the next frame
+    // shows one; the key of this frame may change that (the divisor) but not how
+    // they look, so the look is taken now and the balls are drawn after the key.
+    const BallsPicture look = BallsPictureOf(program);
     const int balls = BallsInPlay(sim);
-    if (!HandsFollow(program)) {
-        for (int i = 1; i <= balls; ++i) {
-            MoveOneBall(program, i);
-            DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
-        }
-    } else {
-        // The hands follow this frame's balls and lie under them: every ball
-        // moves first (moving reads nothing drawn), then the figure and the
-        // hands are drawn, the guide lines again over the figure, and the
-        // balls on top in the same order as always.
-        if (!program.hands.started) StartHands(program);
-        for (int i = 1; i <= balls; ++i) MoveOneBall(program, i);
-        StepHands(program);
-        if (program.hands.shown) {
-            DrawHands(frame, program.hands, look.scale);
-            DrawGuideLines(frame, sim.centreLine);
-        }
-        for (int i = 1; i <= balls; ++i) DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
-    }
+    const bool handsFollow = HandsFollow(program);
+    if (handsFollow && !program.hands.started) StartHands(program);
+    for (int i = 1; i <= balls; ++i) MoveOneBall(program, i);
+    if (handsFollow) StepHands(program);
 
     PollKey(program);
     ApplyKey(program);
+
+    if ((sim.presentCounter + 1) % PresentDivisor(sim) == 0) DrawBalls(program, look, balls, handsFollow);
 
     if (sim.frameDelay > 0) platform.PauseMs(sim.frameDelay);
 

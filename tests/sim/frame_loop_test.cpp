@@ -358,6 +358,61 @@ TEST(FrameLoop, ShownPictureIsThePreviousSceneUnderThisTicker) {
     EXPECT_EQ(CountColour(third, 5, 0), CountColour(first, 5, 0));
 }
 
+// A frame's balls are seen under the next frame's ticker; the key read in
+// between decides whether that frame shows a picture, but not how the balls
+// look in it.
+TEST(FrameLoop, KeyBeforeAPictureChangesWhetherItIsShownNotItsScene) {
+    constexpr std::size_t kCentre = 100 * kScreenWidth + 165;
+    auto frames = [](test::SimRig& rig, int count) {
+        for (int f = 0; f < count; ++f) ASSERT_FALSE(RunFrame(rig.program));
+    };
+    {
+        SCOPED_TRACE("- read in a shown frame makes the next one a picture too: the scene of the first");
+        // the first frame shown at divisor 2 after which the balls move on screen
+        test::SimRig everyFrame("531", 3, 2);
+        everyFrame.LoadFont();
+        everyFrame.sim().presentDivisor = 1;
+        StartAnimation(everyFrame.program);
+        frames(everyFrame, 2);
+        int shown = 2;
+        FrameBuffer before = everyFrame.fake.lastPresented;
+        for (;; shown += 2) {
+            ASSERT_LT(shown, 400) << "the balls never moved";
+            frames(everyFrame, 1);
+            if (everyFrame.fake.lastPresented.pixels != before.pixels) break;
+            frames(everyFrame, 1);
+            before = everyFrame.fake.lastPresented;
+        }
+        test::SimRig slowed("531", 3, 2);
+        slowed.LoadFont();
+        StartAnimation(slowed.program);
+        for (int f = 1; f < shown; ++f) slowed.fake.TypeKey(0);
+        slowed.fake.Type("-");  // read in frame `shown`
+        frames(slowed, shown);
+        EXPECT_EQ(slowed.sim().presentDivisor, 1);
+        EXPECT_EQ(slowed.fake.presentCount, shown / 2);
+        EXPECT_TRUE(slowed.fake.lastPresented.pixels == before.pixels);
+        frames(slowed, 1);
+        ASSERT_EQ(slowed.fake.presentCount, shown / 2 + 1);
+        EXPECT_TRUE(slowed.fake.lastPresented.pixels == everyFrame.fake.lastPresented.pixels);
+    }
+    {
+        SCOPED_TRACE("L read in the frame before a picture: the line goes from the picture after");
+        test::SimRig rig("531", 3, 2);
+        rig.LoadFont();
+        StartAnimation(rig.program);
+        rig.fake.TypeKey(0);
+        rig.fake.TypeKey(0);
+        rig.fake.Type("L");
+        frames(rig, 4);  // the key in frame 3, frame 4 shown
+        ASSERT_EQ(rig.fake.presentCount, 2);
+        EXPECT_EQ(rig.fake.lastPresented.pixels[kCentre], 15);
+        frames(rig, 2);
+        ASSERT_EQ(rig.fake.presentCount, 3);
+        EXPECT_EQ(rig.fake.lastPresented.pixels[kCentre], 0);
+    }
+}
+
 // The strip as text is the ticker's own: the characters it draws, the one it
 // lowers, and "REVERSE" when it draws that, frame by frame, also while the
 // window scrolls along a pattern longer than 20 characters.
