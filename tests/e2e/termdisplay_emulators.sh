@@ -10,9 +10,13 @@
 # reaching over, no missing-glyph box), the margins around the picture are
 # sent and shown black like the picture's screen (none left in the
 # terminal's own background), every lit cell shows its colours
-# where they were sent (the balls' cells among them), and the centre line is
-# white in every pixel row of its cells. Then F12, L, F12 again: the line
-# gone, its cells black. KEEP=1 keeps the work folder; KIVO_SHOTS_DIR gets
+# where they were sent (the balls' cells among them), the centre line is
+# white in every pixel row of its cells, and the top line's rows are white
+# where sent white and black where sent black, with at most one smoothed
+# pixel row at the edge of a block (a font whose cell is an odd number of
+# pixels tall ends a half block inside a pixel row). Then F12, L, F12 again: the line
+# gone, its cells black. KIVO_EMULATORS limits the run to some of xterm-dejavu,
+# xterm-fixed, urxvt, st and kitty. KEEP=1 keeps the work folder; KIVO_SHOTS_DIR gets
 # the screenshots as PNG, the failing cells framed in magenta.
 source "$(dirname "$0")/lib/common.bash"
 
@@ -149,7 +153,7 @@ stop_run() {
 }
 current=
 on_exit '[ -n "$current" ] && stop_run "$current"'
-for label in xterm-dejavu xterm-fixed urxvt st kitty; do
+for label in ${KIVO_EMULATORS:-xterm-dejavu xterm-fixed urxvt st kitty}; do
     emulator "$label"
     for size in 80x24 200x60; do
         columns=${size%x*} rows=${size#*x}
@@ -169,8 +173,9 @@ for label in xterm-dejavu xterm-fixed urxvt st kitty; do
         wait_sent PAUSED "$name" 0 || fail "$name: F12 did not pause"
         sleep 0.5
         if look "$name" "$name" "$columns" "$rows" "$x" "$y" "$w" "$h" \
-            && [ "$(counted balls 1 "$name")" -gt 0 ] && [ "$(counted line 2 "$name")" -gt 0 ]; then
-            pass "$name: black cells and margins clean, lit cells and balls as sent, the centre line whole ($(tail -1 "$work/$name.txt"))"
+            && [ "$(counted balls 1 "$name")" -gt 0 ] && [ "$(counted line 2 "$name")" -gt 0 ] \
+            && [ "$(counted top 2 "$name")" -gt 0 ]; then
+            pass "$name: black cells and margins clean, lit cells and balls as sent, the centre and top lines whole ($(tail -1 "$work/$name.txt"))"
         else
             fail "$name: the screenshot differs from the cells sent"
             head -20 "$work/$name.txt"

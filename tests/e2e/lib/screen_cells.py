@@ -20,13 +20,19 @@ Each picture cell is checked against what was sent:
          their icons): counted apart, checked as lit cells;
   line   the centre line's cells: every pixel row of each holds the line's
          white, so that the line is not dashed;
+  top    the top line's cells (the cell row where most cells are sent white
+         above black or black above white, right across): each pixel row
+         sent white is white and each sent black is black, but for at most
+         one row at each edge of the block, between the colours or at the
+         cell's top or foot (the font's smoothing of a block that ends inside
+         a pixel row: a faint grey row, never two, never a gap in the line);
   margin a cell never written since the screen was cleared: left in the
          terminal's own background (white in some), where the screen around
          the picture is to be black; every such cell fails.
 Prints a line for each cell that fails, then one line of counts:
-  cell WxH black N F lit N F balls N F line COLUMN N F margin N
+  cell WxH black N F lit N F balls N F line COLUMN N F top ROW N F margin N
 (N cells of the kind, F of them failed; COLUMN is - where no centre line
-was sent); exits 1 where a cell fails. --marks writes the screenshot with the
+was sent, ROW - where no top line was found); exits 1 where a cell fails. --marks writes the screenshot with the
 failing cells framed, for a look.
 """
 import sys
@@ -254,8 +260,36 @@ def main(argv):
                 strokes[c] = strokes.get(c, 0) + 1
     line_column = max(strokes, key=strokes.get) if strokes and max(strokes.values()) >= rows // 3 else None
 
-    failed = {'black': [], 'lit': [], 'balls': [], 'line': [], 'margin': []}
-    counts = {'black': 0, 'lit': 0, 'balls': 0, 'line': 0, 'margin': 0}
+    # the colour sent for each pixel row of a cell where every row is one
+    # colour right across and both white and black rows are sent (None for
+    # any other cell)
+    def band_rows(code, fg, bg):
+        boxes = foreground_boxes(code)
+        if boxes is None or bg is None or (boxes and fg is None):
+            return None
+        rows_sent = []
+        for j in range(cell_h):
+            fy = (j + 0.5) / cell_h
+            seen = set()
+            for fx in (0.25, 0.75):
+                inside = any(b[0] <= fx < b[2] and b[1] <= fy < b[3] for b in boxes)
+                seen.add(fg if inside else bg)
+            if len(seen) != 1:
+                return None
+            rows_sent.append(seen.pop())
+        if set(rows_sent) != {WHITE, BLACK}:
+            return None
+        return rows_sent
+
+    bands = {}
+    for r in range(rows):
+        n = sum(1 for c in range(columns) if screen.written[r][c] and band_rows(*screen.cells[r][c]) is not None)
+        if n:
+            bands[r] = n
+    top_row = max(bands, key=bands.get) if bands and max(bands.values()) >= columns // 3 else None
+
+    failed = {'black': [], 'lit': [], 'balls': [], 'line': [], 'top': [], 'margin': []}
+    counts = {'black': 0, 'lit': 0, 'balls': 0, 'line': 0, 'top': 0, 'margin': 0}
     for r in range(rows):
         for c in range(columns):
             code, fg, bg = screen.cells[r][c]
@@ -309,14 +343,40 @@ def main(argv):
                 gaps = white_rows.count(False)
                 if gaps:
                     failed['line'].append((c, r, '%d of %d pixel rows without the line' % (gaps, cell_h)))
+            sent_rows = band_rows(code, fg, bg) if r == top_row else None
+            if sent_rows is not None:
+                counts['top'] += 1
+                # a row may be smoothed where the block ends inside it: at an
+                # edge between the sent colours, or at the cell's top or foot
+                # where the font's block falls a fraction short of the cell
+                changes = [j for j in range(1, cell_h) if sent_rows[j] != sent_rows[j - 1]]
+                wrong_rows, first_wrong = 0, ''
+                smoothed = {}
+                for j in range(cell_h):
+                    row_seen = [pixel(x0 + i, y0 + j) for i in range(cell_w)]
+                    off = [p for p in row_seen if not near(p, sent_rows[j], 24)]
+                    if not off:
+                        continue
+                    edge = next((e for e in changes if j in (e - 1, e)), None)
+                    if edge is None and j in (0, cell_h - 1):
+                        edge = -j - 1
+                    if edge is None:
+                        wrong_rows += 1
+                        first_wrong = first_wrong or ' (row %d: #%02X%02X%02X)' % ((j,) + off[0])
+                    else:
+                        smoothed[edge] = smoothed.get(edge, 0) + 1
+                if wrong_rows or any(n > 1 for n in smoothed.values()):
+                    failed['top'].append((c, r, '%d pixel rows not as sent%s, %d smoothed at %d edges'
+                                          % (wrong_rows, first_wrong, sum(smoothed.values()), len(smoothed))))
 
-    for kind in ('black', 'lit', 'balls', 'line', 'margin'):
+    for kind in ('black', 'lit', 'balls', 'line', 'top', 'margin'):
         for c, r, why in failed[kind]:
             print('%s cell %d,%d: %s' % (kind, c, r, why))
-    print('cell %dx%d black %d %d lit %d %d balls %d %d line %s %d %d margin %d'
+    print('cell %dx%d black %d %d lit %d %d balls %d %d line %s %d %d top %s %d %d margin %d'
           % (cell_w, cell_h, counts['black'], len(failed['black']), counts['lit'], len(failed['lit']) + len(failed['balls']),
              counts['balls'], len(failed['balls']), '-' if line_column is None else line_column,
-             counts['line'], len(failed['line']), counts['margin']))
+             counts['line'], len(failed['line']), '-' if top_row is None else top_row,
+             counts['top'], len(failed['top']), counts['margin']))
     if marks:
         for kind in failed:
             for c, r, _ in failed[kind]:
