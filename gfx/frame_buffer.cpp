@@ -20,6 +20,34 @@ int LastDifferentIn(const std::uint8_t* a, const std::uint8_t* b, int left, int 
     return x;
 }
 
+// Four rows' worth of one of a RowSpans' ends, as one word: where the
+// difference of two such words (right - left) is kOnePixelEach, each of the
+// four rows' spans is one pixel wide (every end lies in 0..320, so no lane
+// borrows from the next).
+std::uint64_t FourRows(const std::array<std::int16_t, kScreenHeight>& ends, std::size_t row) {
+    std::uint64_t word;
+    std::memcpy(&word, ends.data() + row, sizeof word);
+    return word;
+}
+constexpr std::uint64_t kOnePixelEach = 0x0001000100010001u;
+
+// Eight bytes of an image drawn over eight of the frame: the transparent
+// ones (0) leave the frame's, the others take their place through a mask of
+// them. A word of transparent bytes is passed over.
+inline void BlendWord(const std::uint8_t* from, std::uint8_t* to) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    std::uint64_t bytes;
+    std::memcpy(&bytes, from, sizeof bytes);
+    if (bytes == 0) return;
+    // the high bit of each byte that is not 0, spread over its byte
+    const std::uint64_t mask = (((((bytes & kLows) + kLows) | bytes) & kHighs) >> 7) * 0xFFu;
+    std::uint64_t under;
+    std::memcpy(&under, to, sizeof under);
+    under = (under & ~mask) | (bytes & mask);
+    std::memcpy(to, &under, sizeof under);
+}
+
 }  // namespace
 
 std::uint64_t NewPictureNumber() {
@@ -35,18 +63,24 @@ void ClearFrame(FrameBuffer& frame) {
 
 void ClearDrawn(FrameBuffer& frame) {
     RowSpans& drawn = frame.damage.drawn;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        if (!drawn.Any(y)) continue;
-        const auto row = static_cast<std::size_t>(y);
-        std::uint8_t* at = frame.pixels.data() + row * kScreenWidth + static_cast<std::size_t>(drawn.left[row]);
-        const int width = drawn.right[row] - drawn.left[row];
+    RowSpans& wiped = frame.damage.wiped;
+    std::uint8_t* const pixels = frame.pixels.data();
+    for (std::size_t row = 0; row < static_cast<std::size_t>(kScreenHeight); ++row) {
+        const int left = drawn.left[row];
+        const int right = drawn.right[row];
+        if (left >= right) continue;
+        std::uint8_t* at = pixels + row * kScreenWidth + static_cast<std::size_t>(left);
+        const int width = right - left;
         // most rows hold a pixel of a line or a few of a ball
-        if (width <= 8) {
+        if (width == 1) {
+            *at = 0;
+        } else if (width <= 8) {
             for (int k = 0; k < width; ++k) at[k] = 0;
         } else {
             std::memset(at, 0, static_cast<std::size_t>(width));
         }
-        frame.damage.wiped.Add(y, drawn.left[row], drawn.right[row]);
+        if (left < wiped.left[row]) wiped.left[row] = static_cast<std::int16_t>(left);
+        if (right > wiped.right[row]) wiped.right[row] = static_cast<std::int16_t>(right);
     }
     drawn.Clear();
 }
@@ -58,14 +92,38 @@ void MarkPresented(FrameBuffer& frame) {
     damage.wiped.Clear();
     // everything this picture shows lies in its drawn spans: keep them
     damage.shown = damage.drawn;
-    damage.shownPixels.clear();
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        damage.shownAt[row] = static_cast<std::uint16_t>(damage.shownPixels.size());
-        if (!damage.drawn.Any(y)) continue;
-        const std::uint8_t* from = frame.pixels.data() + row * kScreenWidth;
-        damage.shownPixels.insert(damage.shownPixels.end(), from + damage.drawn.left[row],
-                                  from + damage.drawn.right[row]);
+    const RowSpans& drawn = damage.drawn;
+    // the kept pixels only grow (rows are found through shownAt), so that
+    // they are seldom made larger
+    std::vector<std::uint8_t>& kept = damage.shownPixels;
+    const auto room = [&kept](std::size_t size) {
+        if (size > kept.size()) kept.resize(std::max(2 * kept.size(), size));
+    };
+    const std::uint8_t* const pixels = frame.pixels.data();
+    std::size_t total = 0;
+    std::size_t row = 0;
+    while (row < static_cast<std::size_t>(kScreenHeight)) {
+        // four rows of one pixel each at once (a line's column)
+        if (row + 4 <= static_cast<std::size_t>(kScreenHeight) &&
+            FourRows(drawn.right, row) - FourRows(drawn.left, row) == kOnePixelEach) {
+            room(total + 4);
+            for (std::size_t k = row; k < row + 4; ++k, ++total) {
+                damage.shownAt[k] = static_cast<std::uint16_t>(total);
+                kept[total] = pixels[k * kScreenWidth + static_cast<std::size_t>(drawn.left[k])];
+            }
+            row += 4;
+            continue;
+        }
+        damage.shownAt[row] = static_cast<std::uint16_t>(total);
+        const int left = drawn.left[row];
+        const int width = drawn.right[row] - left;
+        if (width > 0) {
+            room(total + static_cast<std::size_t>(width));
+            std::memcpy(kept.data() + total, pixels + row * kScreenWidth + static_cast<std::size_t>(left),
+                        static_cast<std::size_t>(width));
+            total += static_cast<std::size_t>(width);
+        }
+        ++row;
     }
     damage.shownKnown = true;
 }
@@ -85,33 +143,55 @@ RowSpans ChangedSpans(const FrameBuffer& frame) {
     // picture's.
     RowSpans spans;
     std::array<std::uint8_t, kScreenWidth> then;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        const bool drawn = damage.drawn.Any(y);
-        const bool shown = damage.shown.Any(y);
-        if (!drawn && !shown) continue;
+    const std::uint8_t* const kept = damage.shownPixels.data();
+    const std::uint8_t* const pixels = frame.pixels.data();
+    std::size_t row = 0;
+    while (row < static_cast<std::size_t>(kScreenHeight)) {
+        // Most rows of a picture hold one pixel of the centre line, drawn
+        // where the picture's stood: four such rows are known at once when
+        // their drawn and shown spans are alike and each one pixel wide.
+        if (row + 4 <= static_cast<std::size_t>(kScreenHeight)) {
+            const std::uint64_t dl = FourRows(damage.drawn.left, row);
+            const std::uint64_t dr = FourRows(damage.drawn.right, row);
+            if (dl == FourRows(damage.shown.left, row) && dr == FourRows(damage.shown.right, row) &&
+                dr - dl == kOnePixelEach) {
+                for (std::size_t k = row; k < row + 4; ++k) {
+                    const int x = damage.shown.left[k];
+                    if (pixels[k * kScreenWidth + static_cast<std::size_t>(x)] != kept[damage.shownAt[k]])
+                        spans.Add(static_cast<int>(k), x, x + 1);
+                }
+                row += 4;
+                continue;
+            }
+        }
+        const int dl = damage.drawn.left[row];
+        const int dr = damage.drawn.right[row];
         const int sl = damage.shown.left[row];
         const int sr = damage.shown.right[row];
-        const std::uint8_t* now = frame.pixels.data() + row * kScreenWidth;
-        if (drawn && shown && damage.drawn.left[row] == sl && damage.drawn.right[row] == sr) {
+        const bool drawn = dl < dr;
+        const bool shown = sl < sr;
+        const std::uint8_t* now = pixels + row * kScreenWidth;
+        const std::uint8_t* was = kept + damage.shownAt[row];
+        const int y = static_cast<int>(row++);
+        if (!drawn && !shown) continue;
+        if (dl == sl && dr == sr) {
             // drawn where the picture's stood, as a line redrawn in place is
-            const std::uint8_t* kept = damage.shownPixels.data() + damage.shownAt[row];
-            const int first = FirstDifferentIn(now + sl, kept, 0, sr - sl);
-            if (first < sr - sl) spans.Add(y, sl + first, sl + LastDifferentIn(now + sl, kept, first, sr - sl) + 1);
+            const auto width = static_cast<std::size_t>(sr - sl);
+            if (std::memcmp(now + sl, was, width) == 0) continue;
+            const int first = FirstDifferentIn(now + sl, was, 0, sr - sl);
+            spans.Add(y, sl + first, sl + LastDifferentIn(now + sl, was, first, sr - sl) + 1);
             continue;
         }
-        int l = drawn ? damage.drawn.left[row] : sl;
-        int r = drawn ? damage.drawn.right[row] : sr;
+        int l = drawn ? dl : sl;
+        int r = drawn ? dr : sr;
         if (shown) {
             l = std::min(l, sl);
             r = std::max(r, sr);
         }
         std::memset(then.data() + l, 0, static_cast<std::size_t>(r - l));
-        if (shown)
-            std::memcpy(then.data() + sl, damage.shownPixels.data() + damage.shownAt[row],
-                        static_cast<std::size_t>(sr - sl));
+        if (shown) std::memcpy(then.data() + sl, was, static_cast<std::size_t>(sr - sl));
+        if (std::memcmp(now + l, then.data() + l, static_cast<std::size_t>(r - l)) == 0) continue;
         const int first = FirstDifferentIn(now, then.data(), l, r);
-        if (first >= r) continue;
         spans.Add(y, first, LastDifferentIn(now, then.data(), first, r) + 1);
     }
     return spans;
@@ -157,26 +237,13 @@ void Blit(FrameBuffer& frame, int x, int y, const std::uint8_t* source, int w, i
     const std::int64_t rowEnd = std::min<std::int64_t>(h, kScreenHeight - top);
     if (colBegin >= colEnd || rowBegin >= rowEnd) return;
 
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     for (std::int64_t row = rowBegin; row < rowEnd; ++row) {
         const std::uint8_t* from = source + row * w + colBegin;
         std::uint8_t* to = frame.pixels.data() + (top + row) * kScreenWidth + left + colBegin;
         std::int64_t n = colEnd - colBegin;
         // eight bytes at a time: a word of transparent bytes is passed over,
         // the others take the opaque bytes through a mask of them
-        for (; n >= 8; n -= 8, from += 8, to += 8) {
-            std::uint64_t bytes;
-            std::memcpy(&bytes, from, sizeof bytes);
-            if (bytes == 0) continue;
-            // the high bit of each byte that is not 0, spread over its byte
-            const std::uint64_t opaque = ((((bytes & kLows) + kLows) | bytes) & kHighs) >> 7;
-            const std::uint64_t mask = opaque * 0xFFu;
-            std::uint64_t under;
-            std::memcpy(&under, to, sizeof under);
-            under = (under & ~mask) | (bytes & mask);
-            std::memcpy(to, &under, sizeof under);
-        }
+        for (; n >= 8; n -= 8, from += 8, to += 8) BlendWord(from, to);
         for (; n > 0; --n, ++from, ++to) {
             if (*from != 0) *to = *from;
         }

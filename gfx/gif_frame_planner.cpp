@@ -21,10 +21,15 @@ bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
     if (failed_) return false;
     // where the picture can differ from the one added before it
     if (!compareWhole_ && DamageFollows(picture, addedNumber_)) {
-        pending_.Add(ChangedSpans(picture));
+        if (pendingNone_) {
+            pending_ = ChangedSpans(picture);
+        } else {
+            pending_.Add(ChangedSpans(picture));
+        }
     } else {
         pending_.All();
     }
+    pendingNone_ = false;
     addedNumber_ = picture.damage.picture;
     if (!last_.valid) firstTime_ = time;
     const std::int64_t startCs = TicksToCentiseconds(time - firstTime_, ticksPerSecond_);
@@ -46,6 +51,7 @@ bool GifFramePlanner::Add(const FrameBuffer& picture, std::int64_t time) {
     }
     last_.since = pending_;
     pending_.Clear();
+    pendingNone_ = true;
     last_.startCs = startCs;
     last_.valid = true;
     return true;

@@ -93,6 +93,7 @@ private:
     bool compareWhole_ = false;
     std::uint64_t addedNumber_ = 0;  // the picture number of the last picture added
     RowSpans pending_;               // where that one can differ from last_
+    bool pendingNone_ = true;        // pending_ is clear
 };
 
 }  // namespace kivo

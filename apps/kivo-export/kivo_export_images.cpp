@@ -266,7 +266,7 @@ GifColorType PaletteColour(int i) {
 // afresh, so frames encoded apart and joined in order make the same file.
 // The job holds the changed rectangle's pixels only, row after row.
 struct GifFrameJob {
-    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<std::uint8_t[]> pixels;  // written whole before it is read
     PictureRect rect;
     int delayCs = 0;
     int scale = 2;
@@ -275,7 +275,10 @@ struct GifFrameJob {
 
 namespace {
 
-bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pixels, const PictureRect& rect, int delayCs,
+// `pixels` are the job's own: giflib's line writer may write into the line
+// it is given (it masks each byte to the colour depth, which leaves 8-bit
+// pixels as they are), so at scale 1 it takes the rows where they stand.
+bool PutFrame(GifFileType* gif, int scale, int gifHeight, std::uint8_t* pixels, const PictureRect& rect, int delayCs,
               std::uint8_t* line) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -291,11 +294,12 @@ bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pi
     if (EGifPutImageDesc(gif, rect.left * s, top, rect.width * s, bottom - top, false, nullptr) == GIF_ERROR)
         return false;
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y - rect.top) * static_cast<std::size_t>(rect.width);
-        Enlarge(row, rect.width, s, line);
+        std::uint8_t* row = pixels + static_cast<std::size_t>(y - rect.top) * static_cast<std::size_t>(rect.width);
+        if (s > 1) Enlarge(row, rect.width, s, line);
+        std::uint8_t* put = s > 1 ? line : row;
         const int repeats = FirstEnlargedRow(y + 1, gifHeight) - FirstEnlargedRow(y, gifHeight);
         for (int r = 0; r < repeats; ++r)
-            if (EGifPutLine(gif, line, rect.width * s) == GIF_ERROR) return false;
+            if (EGifPutLine(gif, put, rect.width * s) == GIF_ERROR) return false;
     }
     return true;
 }
@@ -303,7 +307,7 @@ bool PutFrame(GifFileType* gif, int scale, int gifHeight, const std::uint8_t* pi
 // The bytes of a run of GIF frames, one after the other, through one of
 // giflib's writers.
 template <typename Job>
-void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string& error) {
+void EncodeFrames(std::vector<Job>& jobs, std::string& bytes, std::string& error) {
     if (jobs.empty()) return;
     int status = 0;
     std::string out;
@@ -319,9 +323,9 @@ void EncodeFrames(const std::vector<Job>& jobs, std::string& bytes, std::string&
     if (map) GifFreeMapObject(map);
     const std::size_t header = out.size();
     std::vector<std::uint8_t> line(static_cast<std::size_t>(kScreenWidth) * 4);
-    for (const Job& job : jobs) {
+    for (Job& job : jobs) {
         if (!ok) break;
-        ok = PutFrame(gif, job.scale, job.gifHeight, job.pixels.data(), job.rect, job.delayCs, line.data());
+        ok = PutFrame(gif, job.scale, job.gifHeight, job.pixels.get(), job.rect, job.delayCs, line.data());
     }
     if (!ok) error = std::string("cannot write the GIF: ") + GifErrorString(gif->Error);
     else bytes.assign(out, header, std::string::npos);
@@ -413,10 +417,10 @@ bool GifWriter::WriteFrame(const GifFrame& frame, std::string& error) {
     job.scale = scale_;
     job.gifHeight = height_;
     const PictureRect& r = job.rect;
-    job.pixels.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    job.pixels.reset(new std::uint8_t[static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height)]);
     for (int y = r.top; y < r.top + r.height; ++y) {
         const std::size_t from = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.left);
-        std::memcpy(job.pixels.data() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(r.width),
+        std::memcpy(job.pixels.get() + static_cast<std::size_t>(y - r.top) * static_cast<std::size_t>(r.width),
                     picture.pixels.data() + from, static_cast<std::size_t>(r.width));
     }
 
@@ -431,7 +435,7 @@ bool GifWriter::WriteFrame(const GifFrame& frame, std::string& error) {
 bool GifWriter::Dispatch(std::string& error) {
     if (batch_.empty()) return true;
     if (!pool_) pool_ = std::make_unique<EncodingPool>();
-    auto task = std::make_shared<std::packaged_task<Encoded()>>([jobs = std::move(batch_)]() {
+    auto task = std::make_shared<std::packaged_task<Encoded()>>([jobs = std::move(batch_)]() mutable {
         Encoded encoded;
         EncodeFrames(jobs, encoded.bytes, encoded.error);
         return encoded;

@@ -229,9 +229,12 @@ TEST(FrameBufferTest, BlitAndFillsDrawWhatPutPixelDraws) {
 // that changed in each row; through several clears between two pictures and
 // a whole clear too.
 TEST(FrameBufferTest, ChangedSpansAreExactlyWhatDiffersFromThePicturePresented) {
-    const auto line = [](FrameBuffer& f) {
-        for (int y = 20; y < 200; ++y) PutPixel(f, 160, y, 7);
+    // rows [recolourFrom, recolourTo) of the column take another colour; a
+    // slanting line of a pixel a row, as an arm is, beside it
+    const auto line = [](FrameBuffer& f, int recolourFrom = 0, int recolourTo = 0) {
+        for (int y = 20; y < 200; ++y) PutPixel(f, 160, y, y >= recolourFrom && y < recolourTo ? 9 : 7);
         for (int x = 0; x < 320; ++x) PutPixel(f, x, 18, 7);
+        for (int y = 1; y < 17; ++y) PutPixel(f, 250 + y, y, 5);
     };
     std::vector<std::uint8_t> ball(4 * 3, 12);
     ball[1] = 0;  // a transparent byte inside the ball's box
@@ -242,6 +245,8 @@ TEST(FrameBufferTest, ChangedSpansAreExactlyWhatDiffersFromThePicturePresented) 
         int clears;      // ClearDrawn calls between the two pictures
         bool wholeClear;
         bool lineNow;
+        int recolourFrom = 0;  // the line drawn again now with these rows recoloured
+        int recolourTo = 0;
     };
     const Case cases[] = {
         {"still", 40, 40, 1, false, true},        {"moved", 40, 50, 1, false, true},
@@ -249,6 +254,9 @@ TEST(FrameBufferTest, ChangedSpansAreExactlyWhatDiffersFromThePicturePresented) 
         {"came", -1, 200, 1, false, true},        {"two clears", 40, 44, 2, false, true},
         {"whole clear", 40, 44, 1, true, true},   {"line gone", 40, 40, 1, false, false},
         {"through the line", 100, 158, 3, false, true},
+        {"line recoloured", 40, 40, 1, false, true, 20, 200},
+        {"a few rows of the line recoloured", 40, 44, 1, false, true, 97, 103},
+        {"the line's last row recoloured", -1, -1, 1, false, true, 199, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +270,7 @@ TEST(FrameBufferTest, ChangedSpansAreExactlyWhatDiffersFromThePicturePresented) 
             if (k + 1 < c.clears) Blit(frame, 10 + 30 * k, 60 + k, ball.data(), 4, 3);  // between, never shown
         }
         if (c.wholeClear) ClearFrame(frame);
-        if (c.lineNow) line(frame);
+        if (c.lineNow) line(frame, c.recolourFrom, c.recolourTo);
         if (c.ballNow >= 0) Blit(frame, c.ballNow, 100, ball.data(), 4, 3);
         const RowSpans spans = ChangedSpans(frame);
         for (int y = 0; y < 200; ++y) {
