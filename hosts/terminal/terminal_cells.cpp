@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_cells.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -45,6 +46,24 @@ void AppendColour(std::string& out, int base, std::uint32_t value, CellColours c
         out += ";5;";
         AppendNumber(out, value);
     }
+}
+
+// Writes the decimal digits of value at out; returns their end.
+char* PutNumber(char* out, std::uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+template <std::size_t N>
+char* PutLiteral(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
 }
 
 constexpr int kMaxPictureRows = 300;      // 600 samples: 3 per pixel row
@@ -165,7 +184,50 @@ CellRenderer::CellRenderer(CellColours colours, const std::array<Rgb, 256>& pale
                                  : NearestXtermColour(rgb);
         brightness_[i] = 299u * rgb.r + 587u * rgb.g + 114u * rgb.b;
     }
+    const auto piece = [](const std::string& text) {
+        Piece made;
+        std::copy(text.begin(), text.end(), made.bytes.begin());
+        made.size = static_cast<std::uint8_t>(text.size());
+        return made;
+    };
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        std::string code;
+        AppendColour(code, 38, terminalColour_[i], colours);
+        fgCode_[i] = piece(code);
+        code.clear();
+        AppendColour(code, 48, terminalColour_[i], colours);
+        bgCode_[i] = piece(code);
+        code.clear();
+        const char text = static_cast<char>(i);
+        AppendCp437AsUtf8(code, std::string_view(&text, 1));
+        textGlyph_[i] = piece(code);
+    }
+    for (std::size_t shape = 0; shape < glyph_.size(); ++shape) {
+        std::string glyph;
+        switch (shapes) {
+            case CellShapes::HalfBlocks:
+                glyph = kUpperHalf;
+                break;
+            case CellShapes::Quadrants:
+                AppendUtf8(glyph, kQuadrants[shape & 15u]);
+                break;
+            case CellShapes::Sextants:
+                AppendUtf8(glyph, SextantCharacter(static_cast<int>(shape)));
+                break;
+            case CellShapes::Whole:
+                break;  // never two colours
+        }
+        glyph_[shape] = piece(glyph);
+    }
     touched_.reserve(256);
+}
+
+void CellRenderer::Bytes::Grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void CellRenderer::Layout(int termColumns, int termRows) {
@@ -187,12 +249,19 @@ void CellRenderer::Layout(int termColumns, int termRows) {
     columnSpans_ = spans(picture_.columns * samplesAcross_, kScreenWidth);
     rowSpans_ = spans(picture_.rows * samplesDown_, kScreenHeight);
     const auto columns = static_cast<std::size_t>(picture_.columns);
-    cellWords_.resize(2 * columns);
+    cellWords_.resize(columns);
+    firstCellOfWord_.fill(static_cast<std::uint16_t>(columns));
+    lastCellOfWord_.fill(0);
     for (std::size_t c = 0; c < columns; ++c) {
         const int firstPixel = columnSpans_[c * static_cast<std::size_t>(samplesAcross_)].begin;
         const int endPixel = columnSpans_[(c + 1) * static_cast<std::size_t>(samplesAcross_) - 1].end;
-        cellWords_[c] = static_cast<std::uint16_t>(firstPixel / 8);
-        cellWords_[columns + c] = static_cast<std::uint16_t>((endPixel + 7) / 8);
+        cellWords_[c] = 0;
+        for (int w = firstPixel / 8; w < (endPixel + 7) / 8; ++w) {
+            cellWords_[c] |= std::uint64_t{1} << w;
+            const auto word = static_cast<std::size_t>(w);
+            firstCellOfWord_[word] = std::min(firstCellOfWord_[word], static_cast<std::uint16_t>(c));
+            lastCellOfWord_[word] = std::max(lastCellOfWord_[word], static_cast<std::uint16_t>(c));
+        }
     }
     cells_.assign(static_cast<std::size_t>(picture_.columns) * static_cast<std::size_t>(picture_.rows), 0);
     text_.assign(cells_.size(), 0);
@@ -259,15 +328,16 @@ void CellRenderer::LayOutText() {
     }
 }
 
-void CellRenderer::PutText(std::string& out, std::uint32_t key) {
+char* CellRenderer::PutText(char* out, std::uint32_t key) {
     const bool reverse = (key & 0x100u) != 0;
     if (fg_ != kDefault || bg_ != kDefault || reverseVideo_ != reverse) {
-        out += reverse ? "\x1b[0;7m" : "\x1b[0m";
+        out = reverse ? PutLiteral(out, "\x1b[0;7m") : PutLiteral(out, "\x1b[0m");
         fg_ = bg_ = kDefault;
         reverseVideo_ = reverse;
     }
-    const char code = static_cast<char>(key & 0xFFu);
-    AppendCp437AsUtf8(out, std::string_view(&code, 1));
+    const Piece& glyph = textGlyph_[key & 0xFFu];
+    std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
+    return out + glyph.size;
 }
 
 // The colour that stands for a block of source pixels: the most frequent
@@ -275,8 +345,50 @@ void CellRenderer::PutText(std::string& out, std::uint32_t key) {
 // lines, the 2x2 dots) survive a small terminal; black only where the whole
 // block is black. Ties go to the brighter colour, then the lower index.
 std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, const Span& xs, const Span& ys) {
-    if (xs.end - xs.begin == 1 && ys.end - ys.begin == 1)
-        return frame.pixels[static_cast<std::size_t>(ys.begin * kScreenWidth + xs.begin)];
+    // Most blocks hold black and at most one other colour: that one is the
+    // most frequent, and counting is needed only where a second one appears.
+    // A block at most 8 pixels wide is looked at a row of it at a time, as
+    // one word.
+    if (xs.end - xs.begin <= 8) {
+        static_assert(std::endian::native == std::endian::little, "the first pixel is the word's low byte");
+        constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        // the high bit of each byte that is not 0
+        const auto nonzero = [](std::uint64_t bytes) { return (((bytes & kLows) + kLows) | bytes) & kHighs; };
+        const int base = std::min(xs.begin, kScreenWidth - 8);
+        const int width = xs.end - xs.begin;
+        const std::uint64_t mask = (width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1)
+                                   << (8 * (xs.begin - base));
+        std::uint64_t onlyBytes = 0;
+        std::uint8_t only = 0;
+        const std::uint8_t* at = frame.pixels.data() + ys.begin * kScreenWidth + base;
+        for (int y = ys.begin; y < ys.end; ++y, at += kScreenWidth) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, at, sizeof bytes);
+            bytes &= mask;
+            if (bytes == 0) continue;
+            if (only == 0) {
+                only = static_cast<std::uint8_t>(bytes >> (std::countr_zero(bytes) & ~7));
+                onlyBytes = only * 0x0101010101010101u;
+            }
+            if ((nonzero(bytes) & nonzero(bytes ^ onlyBytes)) != 0) return SampleByCounts(frame, xs, ys);
+        }
+        return only;
+    }
+    std::uint8_t only = 0;
+    for (int y = ys.begin; y < ys.end; ++y) {
+        const std::uint8_t* row = frame.pixels.data() + y * kScreenWidth;
+        for (int x = xs.begin; x < xs.end; ++x) {
+            const std::uint8_t colour = row[x];
+            if (colour == 0 || colour == only) continue;
+            if (only != 0) return SampleByCounts(frame, xs, ys);
+            only = colour;
+        }
+    }
+    return only;
+}
+
+std::uint8_t CellRenderer::SampleByCounts(const FrameBuffer& frame, const Span& xs, const Span& ys) {
     for (int y = ys.begin; y < ys.end; ++y) {
         const std::uint8_t* row = frame.pixels.data() + y * kScreenWidth;
         for (int x = xs.begin; x < xs.end; ++x) {
@@ -308,6 +420,17 @@ std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, const Span& xs, cons
 // wins; each sample then takes the nearer colour of the pair. Two colours or fewer are shown exactly. The darker colour of a
 // pair is the background, so black stays the background around a ball.
 CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int r) {
+    if (shapes_ == CellShapes::HalfBlocks) {
+        // the upper sample is the foreground, the lower one the background
+        const Span& xs = columnSpans_[static_cast<std::size_t>(c)];
+        return Cell{Sample(frame, xs, rowSpans_[static_cast<std::size_t>(2 * r)]),
+                    Sample(frame, xs, rowSpans_[static_cast<std::size_t>(2 * r + 1)]), 1};
+    }
+    if (shapes_ == CellShapes::Whole) {
+        const std::uint8_t colour =
+            Sample(frame, columnSpans_[static_cast<std::size_t>(c)], rowSpans_[static_cast<std::size_t>(r)]);
+        return Cell{colour, colour, 0};
+    }
     std::array<std::uint8_t, 6> samples{};
     const int count = samplesAcross_ * samplesDown_;
     for (int j = 0; j < samplesDown_; ++j) {
@@ -317,9 +440,6 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
             samples[static_cast<std::size_t>(j * samplesAcross_ + i)] = Sample(frame, xs, ys);
         }
     }
-    if (shapes_ == CellShapes::Whole) return Cell{samples[0], samples[0], 0};
-    // the upper sample is the foreground, the lower one the background
-    if (shapes_ == CellShapes::HalfBlocks) return Cell{samples[0], samples[1], 1};
 
     std::array<std::uint8_t, 6> colours{};
     int distinct = 0;
@@ -367,34 +487,23 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
     return Cell{fg, bg, shape};
 }
 
-void CellRenderer::PutCell(std::string& out, const Cell& cell) {
-    const std::uint32_t fg = terminalColour_[cell.fg];
-    const std::uint32_t bg = terminalColour_[cell.bg];
-    if (fg == bg || cell.shape == 0) {
+char* CellRenderer::PutCell(char* out, const Cell& cell) {
+    if (terminalColour_[cell.fg] == terminalColour_[cell.bg] || cell.shape == 0) {
         // One colour: a blank on that background, and in that foreground
         // too. A font's block character may reach a fraction of a pixel past
         // its cell, and a terminal paints a run of cells alike background
         // first, glyphs after: a blank in the colours of the glyph before it
         // would join its run and keep what reaches over. In colours of its
         // own it is painted after the glyph, over that.
-        SetColours(out, bg, bg, true);
-        out += ' ';
-        return;
+        out = SetColours(out, cell.bg, cell.bg, true);
+        *out++ = ' ';
+        return out;
     }
-    SetColours(out, fg, bg, true);
-    switch (shapes_) {
-        case CellShapes::HalfBlocks:
-            out += kUpperHalf;
-            break;
-        case CellShapes::Quadrants:
-            AppendUtf8(out, kQuadrants[cell.shape & 15u]);
-            break;
-        case CellShapes::Sextants:
-            AppendUtf8(out, SextantCharacter(cell.shape));
-            break;
-        case CellShapes::Whole:
-            break;  // never two colours
-    }
+    out = SetColours(out, cell.fg, cell.bg, true);
+    // the whole cells are never two colours
+    const Piece& glyph = glyph_[cell.shape & 63u];
+    std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
+    return out + glyph.size;
 }
 
 bool CellRenderer::HasInk(const Cell& cell) const {
@@ -408,17 +517,18 @@ CellRenderer::Cell CellRenderer::CellOfKey(std::uint32_t key) {
 bool CellRenderer::KeyHasInk(std::uint32_t key) const { return (key & kTextCell) == 0 && HasInk(CellOfKey(key)); }
 
 // Writes cell c of picture row r as it is now (rowKeys_, rowCells_).
-void CellRenderer::PutPictureCell(std::string& out, int r, int c) {
+void CellRenderer::PutPictureCell(int r, int c) {
     const auto at = static_cast<std::size_t>(r * picture_.columns + c);
     const std::uint32_t key = rowKeys_[static_cast<std::size_t>(c)];
     cells_[at] = key;
     const int column = picture_.left + c;
-    MoveTo(out, column, picture_.top + r);
+    char* out = MoveTo(out_.Room(kCellBytes), column, picture_.top + r);
     if (key & kTextCell) {
-        PutText(out, key);
+        out = PutText(out, key);
     } else {
-        PutCell(out, rowCells_[static_cast<std::size_t>(c)]);
+        out = PutCell(out, rowCells_[static_cast<std::size_t>(c)]);
     }
+    out_.EndAt(out);
     // at the last column the cursor stays put (or wraps): no longer known
     if (column + 1 >= termColumns_) {
         cursorColumn_ = cursorRow_ = -1;
@@ -428,12 +538,12 @@ void CellRenderer::PutPictureCell(std::string& out, int r, int c) {
 }
 
 // `count` black blanks from column `column` of row `row` (none past the last column).
-void CellRenderer::PutMargin(std::string& out, int column, int row, int count) {
+void CellRenderer::PutMargin(int column, int row, int count) {
     count = std::min(count, termColumns_ - column);
     if (count <= 0) return;
-    MoveTo(out, column, row);
-    SetColours(out, terminalColour_[0], terminalColour_[0], true);
-    out.append(static_cast<std::size_t>(count), ' ');
+    char* out = MoveTo(out_.Room(kCellBytes + static_cast<std::size_t>(count)), column, row);
+    out = SetColours(out, 0, 0, true);
+    out_.EndAt(std::fill_n(out, count, ' '));
     // at the last column the cursor stays put (or wraps): no longer known
     if (column + count >= termColumns_) {
         cursorColumn_ = cursorRow_ = -1;
@@ -442,82 +552,89 @@ void CellRenderer::PutMargin(std::string& out, int column, int row, int count) {
     }
 }
 
-void CellRenderer::MoveTo(std::string& out, int column, int row) {
-    if (row == cursorRow_ && column == cursorColumn_) return;
+char* CellRenderer::MoveTo(char* out, int column, int row) {
+    if (row == cursorRow_ && column == cursorColumn_) return out;
+    *out++ = '\x1b';
+    *out++ = '[';
     if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
-        out += "\x1b[";
-        if (column - cursorColumn_ > 1) AppendNumber(out, static_cast<std::uint32_t>(column - cursorColumn_));
-        out += 'C';
+        if (column - cursorColumn_ > 1) out = PutNumber(out, static_cast<std::uint32_t>(column - cursorColumn_));
+        *out++ = 'C';
     } else {
-        out += "\x1b[";
-        AppendNumber(out, static_cast<std::uint32_t>(row + 1));
-        out += ';';
-        AppendNumber(out, static_cast<std::uint32_t>(column + 1));
-        out += 'H';
+        out = PutNumber(out, static_cast<std::uint32_t>(row + 1));
+        *out++ = ';';
+        out = PutNumber(out, static_cast<std::uint32_t>(column + 1));
+        *out++ = 'H';
     }
     cursorColumn_ = column;
     cursorRow_ = row;
+    return out;
 }
 
-void CellRenderer::SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg) {
+char* CellRenderer::SetColours(char* out, std::uint8_t fg, std::uint8_t bg, bool needFg) {
     if (reverseVideo_) {
-        out += "\x1b[27m";
+        out = PutLiteral(out, "\x1b[27m");
         reverseVideo_ = false;
     }
-    const bool fgChange = needFg && fg != fg_;
-    const bool bgChange = bg != bg_;
-    if (!fgChange && !bgChange) return;
-    out += "\x1b[";
+    const std::uint32_t fgValue = terminalColour_[fg];
+    const std::uint32_t bgValue = terminalColour_[bg];
+    const bool fgChange = needFg && fgValue != fg_;
+    const bool bgChange = bgValue != bg_;
+    if (!fgChange && !bgChange) return out;
+    *out++ = '\x1b';
+    *out++ = '[';
     if (fgChange) {
-        AppendColour(out, 38, fg, colours_);
-        fg_ = fg;
-        if (bgChange) out += ';';
+        const Piece& code = fgCode_[fg];
+        std::memcpy(out, code.bytes.data(), code.bytes.size());
+        out += code.size;
+        fg_ = fgValue;
+        if (bgChange) *out++ = ';';
     }
     if (bgChange) {
-        AppendColour(out, 48, bg, colours_);
-        bg_ = bg;
+        const Piece& code = bgCode_[bg];
+        std::memcpy(out, code.bytes.data(), code.bytes.size());
+        out += code.size;
+        bg_ = bgValue;
     }
-    out += 'm';
+    *out++ = 'm';
+    return out;
 }
 
 // Compares source rows [begin, end) of the frame with the last picture's
-// inside the spans, a word of 8 pixels at a time, and counts the changed
-// words into changedBefore_. False when none changed.
+// inside the spans, a word of 8 pixels at a time, and marks the changed
+// words in changedWords_. False when none changed.
 bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within) {
-    // a band that its damage misses changed nowhere
-    int y0 = begin;
-    while (y0 < end && !within.Any(y0)) ++y0;
-    if (y0 == end) return false;
-    begin = y0;
-    std::array<std::uint64_t, kRowWords> changed{};
-    std::uint64_t any = 0;
+    std::uint64_t changed = 0;
     for (int y = begin; y < end; ++y) {
         if (!within.Any(y)) continue;
         const int first = within.left[static_cast<std::size_t>(y)] / 8;
         const int last = (within.right[static_cast<std::size_t>(y)] + 7) / 8;
         const std::uint8_t* now = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
         const std::uint8_t* then = previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-        // most rows of a band stay as they were: those are passed over whole
-        if (std::memcmp(now + 8 * first, then + 8 * first, static_cast<std::size_t>(8 * (last - first))) == 0)
+        // a long span that stayed as it was is passed over whole
+        if (last - first > 4 &&
+            std::memcmp(now + 8 * first, then + 8 * first, static_cast<std::size_t>(8 * (last - first))) == 0)
             continue;
-        rowChanged_[static_cast<std::size_t>(y)] = 1;
+        std::uint64_t inRow = 0;
         for (int w = first; w < last; ++w) {
             std::uint64_t a;
             std::uint64_t b;
             std::memcpy(&a, now + 8 * w, sizeof a);
             std::memcpy(&b, then + 8 * w, sizeof b);
-            changed[static_cast<std::size_t>(w)] |= a ^ b;
+            if (a != b) inRow |= std::uint64_t{1} << w;
         }
+        if (inRow == 0) continue;
+        changed |= inRow;
+        MarkRowsChanged(y, y + 1);
     }
-    for (const std::uint64_t word : changed) any |= word;
-    if (any == 0) return false;
-    std::uint16_t count = 0;
-    for (int w = 0; w < kRowWords; ++w) {
-        changedBefore_[static_cast<std::size_t>(w)] = count;
-        count = static_cast<std::uint16_t>(count + (changed[static_cast<std::size_t>(w)] != 0 ? 1 : 0));
-    }
-    changedBefore_[kRowWords] = count;
-    return true;
+    changedWords_ = changed;
+    return changed != 0;
+}
+
+void CellRenderer::MarkRowsChanged(int begin, int end) {
+    if (begin >= end) return;
+    std::fill(rowChanged_.begin() + begin, rowChanged_.begin() + end, std::uint8_t{1});
+    rowsChangedBegin_ = std::min(rowsChangedBegin_, begin);
+    rowsChangedEnd_ = std::max(rowsChangedEnd_, end);
 }
 
 void CellRenderer::UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse) {
@@ -562,22 +679,21 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
                                         const RowSpans* changed) {
     termColumns = std::max(termColumns, 1);
     termRows = std::max(termRows, 1);
-    std::string out;
     const bool full = !valid_ || termColumns != termColumns_ || termRows != termRows_;
     if (full) {
         Layout(termColumns, termRows);
         // the screen around the picture is black, as the picture's own screen
         // is: a terminal that clears in the colours set (most do) clears it
         // black at once, and the margins are written black for one that does not
-        out += "\x1b[0m";
+        char* out = PutLiteral(out_.Room(kCellBytes), "\x1b[0m");
         fg_ = bg_ = kDefault;
         reverseVideo_ = false;
-        SetColours(out, terminalColour_[0], terminalColour_[0], true);
-        out += "\x1b[2J";
+        out = SetColours(out, 0, 0, true);
+        out_.EndAt(PutLiteral(out, "\x1b[2J"));
         cursorColumn_ = cursorRow_ = -1;
         // the rows above and below the picture here, those beside it with its rows
         for (int row = 0; row < termRows_; ++row)
-            if (row < picture_.top || row >= picture_.top + picture_.rows) PutMargin(out, 0, row, termColumns_);
+            if (row < picture_.top || row >= picture_.top + picture_.rows) PutMargin(0, row, termColumns_);
         valid_ = true;
     }
     stripAsText_ = tickerKnown_ && StripUnreadable(picture_);
@@ -610,8 +726,7 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         // in a band that did, only the cells over a changed word of its rows
         // can have changed
         const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_ || leftOutNow;
-        if (everyCell)
-            std::fill(rowChanged_.begin() + topRows.begin, rowChanged_.begin() + bottomRows.end, std::uint8_t{1});
+        if (everyCell) MarkRowsChanged(topRows.begin, bottomRows.end);
         if (!full && !textRow && !rowHadText_[row] && !leftOutNow) {
             if (compareEveryCell_) {
                 if (SameWithin(frame, previous_, within, topRows.begin, bottomRows.end)) continue;
@@ -626,9 +741,7 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         rowWrite_.assign(columns, 0);
         // the cells over a changed word lie in [lo, hi); those outside stay
         // as shown, and only those written again beside them are looked at
-        const auto unchanged = [&](std::size_t c) {
-            return changedBefore_[cellWords_[columns + c]] == changedBefore_[cellWords_[c]];
-        };
+        const auto unchanged = [&](std::size_t c) { return (cellWords_[c] & changedWords_) == 0; };
         const auto keep = [&](std::size_t c) {
             rowKeys_[c] = cells_[row * columns + c];
             rowCells_[c] = CellOfKey(rowKeys_[c]);
@@ -636,8 +749,8 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         std::size_t lo = 0;
         std::size_t hi = columns;
         if (!everyCell) {
-            while (lo < columns && unchanged(lo)) ++lo;
-            while (hi > lo && unchanged(hi - 1)) --hi;
+            lo = firstCellOfWord_[static_cast<std::size_t>(std::countr_zero(changedWords_))];
+            hi = lastCellOfWord_[static_cast<std::size_t>(63 - std::countl_zero(changedWords_))] + std::size_t{1};
             if (lo > 0) keep(lo - 1);
             if (hi < columns) keep(hi);
         }
@@ -683,29 +796,31 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
                 }
             }
         }
-        if (full) PutMargin(out, 0, picture_.top + r, picture_.left);
+        if (full) PutMargin(0, picture_.top + r, picture_.left);
         for (std::size_t c = first; c < end; ++c) {
-            if (rowWrite_[c]) PutPictureCell(out, r, static_cast<int>(c));
+            if (rowWrite_[c]) PutPictureCell(r, static_cast<int>(c));
         }
         // the margin beside the row, black; later a block character in the
         // last column reaches into it: its first blank is painted again after it
         const int margin = picture_.left + picture_.columns;
         if (full) {
-            PutMargin(out, margin, picture_.top + r, termColumns_ - margin);
+            PutMargin(margin, picture_.top + r, termColumns_ - margin);
         } else if (rowWrite_[columns - 1] && rowKeys_[columns - 1] < kTextCell && HasInk(rowCells_[columns - 1])) {
-            PutMargin(out, margin, picture_.top + r, 1);
+            PutMargin(margin, picture_.top + r, 1);
         }
     }
     // the last picture takes the rows that changed (or may have)
-    for (int y = 0; y < kScreenHeight; ++y) {
+    for (int y = rowsChangedBegin_; y < rowsChangedEnd_; ++y) {
         if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
         rowChanged_[static_cast<std::size_t>(y)] = 0;
         if (&frame == &previous_) continue;
         std::memcpy(previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth,
                     frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, kScreenWidth);
     }
+    rowsChangedBegin_ = kScreenHeight;
+    rowsChangedEnd_ = 0;
     if (&frame != &previous_) previousNumber_ = frame.damage.picture;
-    return out;
+    return out_.Take();
 }
 
 }  // namespace kivo

@@ -8,8 +8,10 @@
 // this one out.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,11 +127,46 @@ private:
         int begin;
         int end;
     };
+    // A short piece of the bytes written (an SGR colour, a glyph), copied
+    // whole into the output and counted by its size.
+    struct Piece {
+        std::array<char, 23> bytes{};
+        std::uint8_t size = 0;
+    };
+    // The bytes of the picture being written. Room is made before each
+    // piece of writing, for the most it can write; the writing itself goes
+    // through a pointer without a check on each byte.
+    class Bytes {
+    public:
+        char* Room(std::size_t n) {
+            if (capacity_ - size_ < n) Grow(n);
+            return data_.get() + size_;
+        }
+        void EndAt(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+        void Append(std::string_view text) { EndAt(std::copy(text.begin(), text.end(), Room(text.size()))); }
+        std::string Take() {
+            std::string out(data_.get(), size_);
+            size_ = 0;
+            return out;
+        }
+
+    private:
+        void Grow(std::size_t n);
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+    // The most that a cell (a move, its colours and its glyph or text
+    // character) writes, with the room a whole Piece copied at its end takes.
+    static constexpr std::size_t kCellBytes = 128;
+
     void Layout(int termColumns, int termRows);
     std::string RenderChanges(const FrameBuffer& frame, int termColumns, int termRows, const RowSpans* changed);
     bool ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within);
     // Brings shown_ (the frame without what stands as text) up to date.
     void UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse);
+    // previous_ is to take source rows [begin, end) from this picture.
+    void MarkRowsChanged(int begin, int end);
     // A cell as the terminal is to show it: two palette colours and the
     // samples (bit i for sample i, row by row) that take the first; shape 0
     // is a blank on the background.
@@ -139,21 +176,24 @@ private:
         std::uint8_t shape;
     };
     std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
+    std::uint8_t SampleByCounts(const FrameBuffer& frame, const Span& xs, const Span& ys);
     Cell ChooseCell(const FrameBuffer& frame, int c, int r);
-    void PutCell(std::string& out, const Cell& cell);
+    char* PutCell(char* out, const Cell& cell);
     // True for a cell written as a block character, not as a blank: its
     // glyph may reach a little into the cells beside it.
     bool HasInk(const Cell& cell) const;
     bool KeyHasInk(std::uint32_t key) const;
     // The cell a picture key (fg << 16 | bg << 8 | shape) stands for.
     static Cell CellOfKey(std::uint32_t key);
-    void PutPictureCell(std::string& out, int r, int c);
+    void PutPictureCell(int r, int c);
     // The text cells of the picture's rows (0 where the picture shows).
     void LayOutText();
-    void PutText(std::string& out, std::uint32_t key);
-    void PutMargin(std::string& out, int column, int row, int count);
-    void MoveTo(std::string& out, int column, int row);
-    void SetColours(std::string& out, std::uint32_t fg, std::uint32_t bg, bool needFg);
+    char* PutText(char* out, std::uint32_t key);
+    void PutMargin(int column, int row, int count);
+    char* MoveTo(char* out, int column, int row);
+    // The colours of palette entries fg and bg (the foreground only where
+    // needFg), where the terminal does not hold them already.
+    char* SetColours(char* out, std::uint8_t fg, std::uint8_t bg, bool needFg);
 
     CellColours colours_;
     CellShapes shapes_;
@@ -163,6 +203,14 @@ private:
     // palette index -> the terminal's colour value (packed RGB or xterm index)
     std::array<std::uint32_t, 256> terminalColour_{};
     std::array<std::uint32_t, 256> brightness_{};
+    // palette index -> its SGR colour as a foreground ("38;...") and as a
+    // background ("48;..."); shape -> its block character in UTF-8; CP437
+    // code -> its character in UTF-8
+    std::array<Piece, 256> fgCode_{};
+    std::array<Piece, 256> bgCode_{};
+    std::array<Piece, 64> glyph_{};
+    std::array<Piece, 256> textGlyph_{};
+    Bytes out_;
 
     bool valid_ = false;
     int termColumns_ = 0;
@@ -170,9 +218,12 @@ private:
     CellPicture picture_{};
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
-    // the 8-pixel words of a source row that each picture column samples:
-    // [cellWords_[c], cellWords_[c + columns]) of the row's words
-    std::vector<std::uint16_t> cellWords_;
+    // the 8-pixel words of a source row that each picture column samples,
+    // a bit a word; and for each word the first and the last picture column
+    // that samples it
+    std::vector<std::uint64_t> cellWords_;
+    std::array<std::uint16_t, kScreenWidth / 8> firstCellOfWord_{};
+    std::array<std::uint16_t, kScreenWidth / 8> lastCellOfWord_{};
     bool compareEveryCell_ = false;
     bool compareWholeFrame_ = false;
     std::vector<std::uint32_t> cells_;  // fg << 16 | bg << 8 | shape, per picture cell
@@ -180,14 +231,17 @@ private:
     std::vector<std::uint32_t> rowKeys_;
     std::vector<Cell> rowCells_;
     std::vector<std::uint8_t> rowWrite_;
-    // the words of the band being brought up to date that changed, counted
-    // from its left: changedBefore_[w] is the number among words 0..w-1
+    // the words of the band being brought up to date that changed, a bit a word
     static constexpr int kRowWords = kScreenWidth / 8;
-    std::array<std::uint16_t, kRowWords + 1> changedBefore_{};
+    static_assert(kRowWords <= 64);
+    std::uint64_t changedWords_ = 0;
     FrameBuffer previous_;              // the frame of the last picture
     std::uint64_t previousNumber_ = 0;  // its picture number (FrameDamage), 0 for none
-    // the source rows that previous_ is to take from this picture
+    // the source rows that previous_ is to take from this picture, all
+    // between rowsChangedBegin_ and rowsChangedEnd_
     std::array<std::uint8_t, kScreenHeight> rowChanged_{};
+    int rowsChangedBegin_ = kScreenHeight;
+    int rowsChangedEnd_ = 0;
     FrameBuffer shown_;                 // the frame without what stands as text
     // what shown_ left out: the strip, and "REVERSE"
     bool shownStrip_ = false;
