@@ -622,19 +622,10 @@ bool CellRenderer::ChangedWords(const FrameBuffer& frame, int begin, int end, co
             std::memcpy(&b, then + 8 * w, sizeof b);
             if (a != b) inRow |= std::uint64_t{1} << w;
         }
-        if (inRow == 0) continue;
         changed |= inRow;
-        MarkRowsChanged(y, y + 1);
     }
     changedWords_ = changed;
     return changed != 0;
-}
-
-void CellRenderer::MarkRowsChanged(int begin, int end) {
-    if (begin >= end) return;
-    std::fill(rowChanged_.begin() + begin, rowChanged_.begin() + end, std::uint8_t{1});
-    rowsChangedBegin_ = std::min(rowsChangedBegin_, begin);
-    rowsChangedEnd_ = std::max(rowsChangedEnd_, end);
 }
 
 void CellRenderer::UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse) {
@@ -726,7 +717,6 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
         // in a band that did, only the cells over a changed word of its rows
         // can have changed
         const bool everyCell = full || textRow || rowHadText_[row] || compareEveryCell_ || leftOutNow;
-        if (everyCell) MarkRowsChanged(topRows.begin, bottomRows.end);
         if (!full && !textRow && !rowHadText_[row] && !leftOutNow) {
             if (compareEveryCell_) {
                 if (SameWithin(frame, previous_, within, topRows.begin, bottomRows.end)) continue;
@@ -809,17 +799,12 @@ std::string CellRenderer::RenderChanges(const FrameBuffer& frame, int termColumn
             PutMargin(margin, picture_.top + r, 1);
         }
     }
-    // the last picture takes the rows that changed (or may have)
-    for (int y = rowsChangedBegin_; y < rowsChangedEnd_; ++y) {
-        if (!rowChanged_[static_cast<std::size_t>(y)]) continue;
-        rowChanged_[static_cast<std::size_t>(y)] = 0;
-        if (&frame == &previous_) continue;
-        std::memcpy(previous_.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth,
-                    frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, kScreenWidth);
+    // the last picture takes what can have changed: outside that the frame
+    // is the last picture already
+    if (&frame != &previous_) {
+        CopySpans(previous_, frame, within);
+        previousNumber_ = frame.damage.picture;
     }
-    rowsChangedBegin_ = kScreenHeight;
-    rowsChangedEnd_ = 0;
-    if (&frame != &previous_) previousNumber_ = frame.damage.picture;
     return out_.Take();
 }
 

@@ -165,8 +165,6 @@ private:
     bool ChangedWords(const FrameBuffer& frame, int begin, int end, const RowSpans& within);
     // Brings shown_ (the frame without what stands as text) up to date.
     void UpdateShown(const FrameBuffer& frame, const RowSpans* changed, bool blankReverse);
-    // previous_ is to take source rows [begin, end) from this picture.
-    void MarkRowsChanged(int begin, int end);
     // A cell as the terminal is to show it: two palette colours and the
     // samples (bit i for sample i, row by row) that take the first; shape 0
     // is a blank on the background.
@@ -237,11 +235,6 @@ private:
     std::uint64_t changedWords_ = 0;
     FrameBuffer previous_;              // the frame of the last picture
     std::uint64_t previousNumber_ = 0;  // its picture number (FrameDamage), 0 for none
-    // the source rows that previous_ is to take from this picture, all
-    // between rowsChangedBegin_ and rowsChangedEnd_
-    std::array<std::uint8_t, kScreenHeight> rowChanged_{};
-    int rowsChangedBegin_ = kScreenHeight;
-    int rowsChangedEnd_ = 0;
     FrameBuffer shown_;                 // the frame without what stands as text
     // what shown_ left out: the strip, and "REVERSE"
     bool shownStrip_ = false;
