@@ -65,6 +65,7 @@ ScaleMap MakeScaleMap(int outputWidth, int outputHeight) {
     map.area = PictureArea(outputWidth, outputHeight);
     FillStarts(map.columnStart, map.area.w);
     FillStarts(map.rowStart, map.area.h);
+    if (map.area.w > 0 && map.area.w % kScreenWidth == 0) map.columnWidth = map.area.w / kScreenWidth;
     return map;
 }
 
@@ -79,15 +80,46 @@ PixelRect MapToOutput(const ScaleMap& map, PixelRect source) {
     return {map.area.x + left, map.area.y + top, right - left, bottom - top};
 }
 
+namespace {
+
+// Gathers changed rows, top to bottom, into bands: runs of fewer than
+// kChangedRowGap unchanged rows stay inside a band, which is as wide as the
+// changes of its rows.
+class Bands {
+public:
+    explicit Bands(std::vector<PixelRect>& rects) : rects_(rects) { rects_.clear(); }
+    // Row y changed from column first to column last.
+    void Row(int y, int first, int last) {
+        if (top_ >= 0 && y - bottom_ - 1 > kChangedRowGap) End();
+        if (top_ < 0) {
+            top_ = y;
+            left_ = first;
+            right_ = last;
+        } else {
+            left_ = std::min(left_, first);
+            right_ = std::max(right_, last);
+        }
+        bottom_ = y;
+    }
+    void End() {
+        if (top_ >= 0) rects_.push_back({left_, top_, right_ - left_ + 1, bottom_ - top_ + 1});
+        top_ = -1;
+    }
+
+private:
+    std::vector<PixelRect>& rects_;
+    int top_ = -1;
+    int bottom_ = -1;  // the band's last changed row
+    int left_ = 0;
+    int right_ = 0;
+};
+
+}  // namespace
+
 void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects,
                       const RowSpans* within, ChangedRows* changedRows) {
-    rects.clear();
+    Bands bands(rects);
     if (changedRows) changedRows->fill(0);
-    int top = -1;
-    int bottom = -1;  // the band's last changed row
-    int left = 0;
-    int right = 0;
-    const auto endBand = [&] { rects.push_back({left, top, right - left + 1, bottom - top + 1}); };
     for (int y = 0; y < kScreenHeight; ++y) {
         int begin = 0;
         int end = kScreenWidth;
@@ -104,22 +136,35 @@ void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::
         // alike beyond `end` too
         const int last = LastDifferentPixel(was, now, begin - 1);
         if (changedRows) (*changedRows)[static_cast<std::size_t>(y)] = 1;
-        if (top >= 0 && y - bottom - 1 > kChangedRowGap) {
-            endBand();
-            top = -1;
-        }
-        if (top < 0) {
-            top = y;
-            left = first;
-            right = last;
-        } else {
-            left = std::min(left, first);
-            right = std::max(right, last);
-        }
-        bottom = y;
+        bands.Row(y, first, last);
     }
-    if (top >= 0) endBand();
+    bands.End();
 }
+
+void ChangedRectsOfSpans(const RowSpans& changed, std::vector<PixelRect>& rects, ChangedRows& changedRows) {
+    Bands bands(rects);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(kScreenHeight); ++row) {
+        const int left = changed.left[row];
+        const int right = changed.right[row];
+        changedRows[row] = left < right ? 1 : 0;
+        if (left < right) bands.Row(static_cast<int>(row), left, right - 1);
+    }
+    bands.End();
+}
+
+namespace {
+
+// `count` frame pixels through the colours, each `Width` output pixels wide.
+template <int Width>
+void ScaleRow(const std::uint8_t* pixel, int count, const std::array<std::uint32_t, 256>& colours,
+              std::uint32_t* put) {
+    for (int x = 0; x < count; ++x, put += Width) {
+        const std::uint32_t colour = colours[pixel[x]];
+        for (int i = 0; i < Width; ++i) put[i] = colour;
+    }
+}
+
+}  // namespace
 
 void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
                 const std::array<std::uint32_t, 256>& colours, std::uint32_t* dest, int pitch,
@@ -134,11 +179,22 @@ void ScaleFrame(const FrameBuffer& frame, PixelRect source, const ScaleMap& map,
         if (firstRow == endRow) continue;
         std::uint32_t* const row = dest + static_cast<std::ptrdiff_t>(firstRow) * pitch + out.x;
         const std::uint8_t* pixel = frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth + clipped.x;
-        std::uint32_t* put = row;
-        for (int x = clipped.x; x < clipped.x + clipped.w; ++x) {
-            const std::uint32_t colour = colours[*pixel++];
-            const int width = map.columnStart[static_cast<std::size_t>(x) + 1] - map.columnStart[static_cast<std::size_t>(x)];
-            for (int i = 0; i < width; ++i) *put++ = colour;
+        switch (map.columnWidth) {
+        case 1: ScaleRow<1>(pixel, clipped.w, colours, row); break;
+        case 2: ScaleRow<2>(pixel, clipped.w, colours, row); break;
+        case 3: ScaleRow<3>(pixel, clipped.w, colours, row); break;
+        case 4: ScaleRow<4>(pixel, clipped.w, colours, row); break;
+        case 5: ScaleRow<5>(pixel, clipped.w, colours, row); break;
+        case 6: ScaleRow<6>(pixel, clipped.w, colours, row); break;
+        default: {
+            std::uint32_t* put = row;
+            for (int x = clipped.x; x < clipped.x + clipped.w; ++x) {
+                const std::uint32_t colour = colours[*pixel++];
+                const int width =
+                    map.columnStart[static_cast<std::size_t>(x) + 1] - map.columnStart[static_cast<std::size_t>(x)];
+                for (int i = 0; i < width; ++i) *put++ = colour;
+            }
+        }
         }
         // the other output rows of this frame row are copies of the first
         for (int r = firstRow + 1; r < endRow; ++r) {
@@ -173,8 +229,9 @@ void WindowPicture::Update(const FrameBuffer& frame, const ScaleMap& map,
             updates.push_back(out);
         }
     } else {
-        const RowSpans changed = ChangedSpans(frame);
-        FindChangedRects(shown_, frame, bands_, &changed, &rows_);
+        // the changed spans run from each row's first changed pixel to its
+        // last: they are the rows and columns of the bands already
+        ChangedRectsOfSpans(ChangedSpans(frame), bands_, rows_);
         // the rows of a band between its changed ones are as shown already
         for (const PixelRect& band : bands_) {
             for (int y = band.y; y < band.y + band.h; ++y) {

@@ -45,6 +45,9 @@ struct ScaleMap {
     // entry 320 (200) is the area's width (height)
     std::array<int, kScreenWidth + 1> columnStart{};
     std::array<int, kScreenHeight + 1> rowStart{};
+    // where every frame column takes the same number of output columns,
+    // that number (0 where they differ)
+    int columnWidth = 0;
 };
 
 ScaleMap MakeScaleMap(int outputWidth, int outputHeight);
@@ -63,6 +66,11 @@ inline constexpr int kChangedRowGap = 8;
 using ChangedRows = std::array<std::uint8_t, kScreenHeight>;
 void FindChangedRects(const FrameBuffer& before, const FrameBuffer& after, std::vector<PixelRect>& rects,
                       const RowSpans* within = nullptr, ChangedRows* changedRows = nullptr);
+
+// The bands that FindChangedRects finds, from a frame's exact changed spans
+// (ChangedSpans: each row's from its first changed pixel to its last)
+// without looking at the pixels; `changedRows` marks each row that changed.
+void ChangedRectsOfSpans(const RowSpans& changed, std::vector<PixelRect>& rects, ChangedRows& changedRows);
 
 // Draws the frame pixels of `source` through `colours` into the output
 // pixels that show them (MapToOutput); `dest` is the output's top-left
