@@ -248,6 +248,19 @@ void CellRenderer::Layout(int termColumns, int termRows) {
     };
     columnSpans_ = spans(picture_.columns * samplesAcross_, kScreenWidth);
     rowSpans_ = spans(picture_.rows * samplesDown_, kScreenHeight);
+    // a sample column at most 8 pixels wide as the mask of a word read
+    // inside the row (the first pixel is the word's low byte)
+    static_assert(std::endian::native == std::endian::little);
+    sampleWords_.resize(columnSpans_.size());
+    for (std::size_t i = 0; i < columnSpans_.size(); ++i) {
+        const Span& xs = columnSpans_[i];
+        const int width = xs.end - xs.begin;
+        const int base = std::min(xs.begin, kScreenWidth - 8);
+        sampleWords_[i] = width > 8 ? SampleWord{}
+                                    : SampleWord{(width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1)
+                                                     << (8 * (xs.begin - base)),
+                                                 base};
+    }
     const auto columns = static_cast<std::size_t>(picture_.columns);
     cellWords_.resize(columns);
     firstCellOfWord_.fill(static_cast<std::uint16_t>(columns));
@@ -344,28 +357,24 @@ char* CellRenderer::PutText(char* out, std::uint32_t key) {
 // colour other than black, so that the picture's thin parts (the 1-pixel
 // lines, the 2x2 dots) survive a small terminal; black only where the whole
 // block is black. Ties go to the brighter colour, then the lower index.
-std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, const Span& xs, const Span& ys) {
+std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, std::size_t column, const Span& ys) {
     // Most blocks hold black and at most one other colour: that one is the
     // most frequent, and counting is needed only where a second one appears.
     // A block at most 8 pixels wide is looked at a row of it at a time, as
-    // one word.
-    if (xs.end - xs.begin <= 8) {
-        static_assert(std::endian::native == std::endian::little, "the first pixel is the word's low byte");
+    // one word (SampleWord).
+    const Span& xs = columnSpans_[column];
+    if (const SampleWord word = sampleWords_[column]; word.mask != 0) {
         constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
         constexpr std::uint64_t kHighs = 0x8080808080808080u;
         // the high bit of each byte that is not 0
         const auto nonzero = [](std::uint64_t bytes) { return (((bytes & kLows) + kLows) | bytes) & kHighs; };
-        const int base = std::min(xs.begin, kScreenWidth - 8);
-        const int width = xs.end - xs.begin;
-        const std::uint64_t mask = (width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1)
-                                   << (8 * (xs.begin - base));
         std::uint64_t onlyBytes = 0;
         std::uint8_t only = 0;
-        const std::uint8_t* at = frame.pixels.data() + ys.begin * kScreenWidth + base;
+        const std::uint8_t* at = frame.pixels.data() + ys.begin * kScreenWidth + word.base;
         for (int y = ys.begin; y < ys.end; ++y, at += kScreenWidth) {
             std::uint64_t bytes;
             std::memcpy(&bytes, at, sizeof bytes);
-            bytes &= mask;
+            bytes &= word.mask;
             if (bytes == 0) continue;
             if (only == 0) {
                 only = static_cast<std::uint8_t>(bytes >> (std::countr_zero(bytes) & ~7));
@@ -422,13 +431,13 @@ std::uint8_t CellRenderer::SampleByCounts(const FrameBuffer& frame, const Span& 
 CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int r) {
     if (shapes_ == CellShapes::HalfBlocks) {
         // the upper sample is the foreground, the lower one the background
-        const Span& xs = columnSpans_[static_cast<std::size_t>(c)];
-        return Cell{Sample(frame, xs, rowSpans_[static_cast<std::size_t>(2 * r)]),
-                    Sample(frame, xs, rowSpans_[static_cast<std::size_t>(2 * r + 1)]), 1};
+        const auto column = static_cast<std::size_t>(c);
+        return Cell{Sample(frame, column, rowSpans_[static_cast<std::size_t>(2 * r)]),
+                    Sample(frame, column, rowSpans_[static_cast<std::size_t>(2 * r + 1)]), 1};
     }
     if (shapes_ == CellShapes::Whole) {
         const std::uint8_t colour =
-            Sample(frame, columnSpans_[static_cast<std::size_t>(c)], rowSpans_[static_cast<std::size_t>(r)]);
+            Sample(frame, static_cast<std::size_t>(c), rowSpans_[static_cast<std::size_t>(r)]);
         return Cell{colour, colour, 0};
     }
     std::array<std::uint8_t, 6> samples{};
@@ -436,8 +445,8 @@ CellRenderer::Cell CellRenderer::ChooseCell(const FrameBuffer& frame, int c, int
     for (int j = 0; j < samplesDown_; ++j) {
         const Span& ys = rowSpans_[static_cast<std::size_t>(r * samplesDown_ + j)];
         for (int i = 0; i < samplesAcross_; ++i) {
-            const Span& xs = columnSpans_[static_cast<std::size_t>(c * samplesAcross_ + i)];
-            samples[static_cast<std::size_t>(j * samplesAcross_ + i)] = Sample(frame, xs, ys);
+            samples[static_cast<std::size_t>(j * samplesAcross_ + i)] =
+                Sample(frame, static_cast<std::size_t>(c * samplesAcross_ + i), ys);
         }
     }
 

@@ -173,7 +173,8 @@ private:
         std::uint8_t bg;
         std::uint8_t shape;
     };
-    std::uint8_t Sample(const FrameBuffer& frame, const Span& xs, const Span& ys);
+    // The colour that stands for sample column `column` in source rows ys.
+    std::uint8_t Sample(const FrameBuffer& frame, std::size_t column, const Span& ys);
     std::uint8_t SampleByCounts(const FrameBuffer& frame, const Span& xs, const Span& ys);
     Cell ChooseCell(const FrameBuffer& frame, int c, int r);
     char* PutCell(char* out, const Cell& cell);
@@ -216,6 +217,13 @@ private:
     CellPicture picture_{};
     std::vector<Span> columnSpans_;  // source columns of each sample column
     std::vector<Span> rowSpans_;     // source rows of each sample row
+    // a sample column's pixels in a row: the word read from `base` on, and
+    // the bytes of it that are the column's (no mask: wider than a word)
+    struct SampleWord {
+        std::uint64_t mask = 0;
+        int base = 0;
+    };
+    std::vector<SampleWord> sampleWords_;
     // the 8-pixel words of a source row that each picture column samples,
     // a bit a word; and for each word the first and the last picture column
     // that samples it
