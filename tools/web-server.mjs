@@ -2,6 +2,7 @@
 // (127.0.0.1): `node tools/web-server.mjs FOLDER [PORT]` serves FOLDER and
 // prints its address; PORT 0 takes any free port. The tests import
 // startServer() to serve build-web/ while they run.
+import crypto from 'node:crypto';
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -23,16 +24,28 @@ const types = {
 // Node's few file threads for ever on its read, and with a few such
 // requests every later one would wait. Opened without blocking, then looked
 // at, so that nothing swapped in between is read either.
-async function serveFile(file, response) {
+//
+// The browser may keep what it was sent, asking again each time whether it
+// changed (no-cache, with a tag made from the content): a rebuilt page is
+// seen at once, an unchanged file is not sent again, and the page's service
+// worker can take what the page has just fetched from the browser's copy.
+async function serveFile(file, request, response) {
     let handle;
     try {
         handle = await fs.promises.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
         if (!(await handle.stat()).isFile()) throw new Error('not a regular file');
         const data = await handle.readFile();
-        response.writeHead(200, {
+        const tag = '"' + crypto.createHash('sha256').update(data).digest('base64url').slice(0, 27) + '"';
+        const headers = {
             'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-            'Cache-Control': 'no-store',
-        });
+            'Cache-Control': 'no-cache',
+            'ETag': tag,
+        };
+        if (request.headers['if-none-match'] === tag) {
+            response.writeHead(304, headers).end();
+            return;
+        }
+        response.writeHead(200, headers);
         response.end(data);
     } catch {
         response.writeHead(404).end('not found');
@@ -57,7 +70,10 @@ export function startServer(folder, port = 0) {
     } catch (error) {
         return Promise.reject(error.code === 'ENOENT' ? new Error(`${folder} was not found`) : error);
     }
+    // the path of every request, as it came (the tests count them)
+    const requests = [];
     const server = http.createServer((request, response) => {
+        requests.push(request.url.replace(/[?#].*/, ''));
         let name;
         try {
             name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -79,7 +95,7 @@ export function startServer(folder, port = 0) {
             response.writeHead(404).end('not found');
             return;
         }
-        serveFile(real, response);
+        serveFile(real, request, response);
     });
     return new Promise((resolve, reject) => {
         server.once('error', reject);
@@ -87,7 +103,7 @@ export function startServer(folder, port = 0) {
             const address = `http://127.0.0.1:${server.address().port}/`;
             // closing ends the connections still open too (a browser keeps
             // some, and may open one it sends nothing on), not only new ones
-            resolve({server, address, close: () => new Promise(done => {
+            resolve({server, address, requests, close: () => new Promise(done => {
                 server.close(done);
                 server.closeAllConnections();
             })});

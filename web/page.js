@@ -6,6 +6,8 @@
 
 var kivoPage = (function () {
     const WIDTH = 320, HEIGHT = 200;
+    // the address the page came from, as the browser keeps its copy of it
+    const startAddress = location.href;
     // The notation chosen last, kept by the browser for the page: a link
     // that names none opens in it (the address then holds it, for the program
     // to read as a link's)
@@ -397,7 +399,10 @@ var kivoPage = (function () {
     resumeChannel.port1.onmessage = () => { const resume = resumes.shift(); if (resume) resume(); };
 
     let keyText = 0;
+    let started;
+    const running = new Promise(resolve => { started = resolve; });
     Module['onRuntimeInitialized'] = function () {
+        started();
         keyText = _kivo_key_text();
         if (api.beforeStart) api.beforeStart();
         ready = seen.ready = true;
@@ -587,10 +592,14 @@ var kivoPage = (function () {
     else setUp();
     // offline after one visit
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-        // (and a new build looked for at each load: its worker takes over for the next)
+        // (and a new build looked for at each load: its worker takes over for the
+        // next), once the start files are here: a first visit's worker takes
+        // them from the browser's cache, the page by the address it came from
+        navigator.serviceWorker.onmessage = event => event.source.postMessage(startAddress);
         window.addEventListener('load', () => {
-            navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'})
-                .then(registration => registration.update()).catch(() => {});
+            Promise.all([running, font])
+                .then(() => navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}))
+                .then(registration => navigator.serviceWorker.controller && registration.update()).catch(() => {});
         });
     }
 

@@ -7,7 +7,8 @@ import {userWebDir, webDir, fontFile, server, browser, work, openPage, pageScree
 
 test('the page is its program, its GIF maker, its diagrams, the font and what makes it installable, nothing else', () => {
     for (const folder of [userWebDir, webDir]) {
-        assert.deepEqual(fs.readdirSync(folder).sort(), ['diagram.js', 'font.dat', 'icon.svg', 'index.html', 'kivo-diagram.js',
+        assert.deepEqual(fs.readdirSync(folder).sort(), ['apple-touch-icon.png', 'diagram.js', 'font.dat', 'icon-192.png', 'icon-512.png',
+                                                         'icon-maskable-512.png', 'icon.svg', 'index.html', 'kivo-diagram.js',
                                                          'kivo-diagram.wasm', 'kivo-gif.js', 'kivo-gif.wasm',
                                                          'kivo.js', 'kivo.wasm', 'manifest.webmanifest', 'sw.js'], folder);
         assert.deepEqual(fs.readFileSync(path.join(folder, 'font.dat')), fs.readFileSync(fontFile));

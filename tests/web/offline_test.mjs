@@ -156,3 +156,36 @@ test('offline first: a network that never answers, a 503, a login page of its ow
         await site.close();
     }
 });
+
+test('offline: a first visit fetches each of its files once, the worker taking them from the browser\'s copy; offline it reloads', async () => {
+    // the plain address, and a link the page rewrites in its clean form
+    // (the worker asks the page where it came from)
+    for (const address of ['', '?left=2&balls=3&pattern=531']) {
+        const folder = copySite('first-visit-site');
+        let site = await startServer(folder);
+        const page = await browser.newPage();
+        try {
+            await page.goto(site.address + address);
+            await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
+            await keptSet(page, fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]{16})'/)[1]);
+            const counts = {};
+            for (const request of site.requests) counts[request] = (counts[request] ?? 0) + 1;
+            // (the browser asks again for the tab's icon when the address changes)
+            delete counts['/icon.svg'];
+            assert.deepEqual(counts, {'/': 1, '/kivo.js': 1, '/kivo.wasm': 1, '/font.dat': 1, '/manifest.webmanifest': 1, '/sw.js': 1},
+                             `${address}: what the server was asked for`);
+            const home = site.address;
+            await site.close();
+            site = null;
+            await page.setOfflineMode(true);
+            await page.goto('about:blank');
+            await page.goto(home + '#531');
+            await page.waitForFunction(() => window.kivoTest && kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+            assert.deepEqual(page.errors ?? [], []);
+        } finally {
+            await page.setOfflineMode(false);
+            await page.close();
+            if (site) await site.close();
+        }
+    }
+});
