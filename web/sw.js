@@ -92,10 +92,14 @@ self.addEventListener('install', event => {
                 }
             }
         }
-        // the page itself as the browser keeps it by the address it was loaded from
-        const pages = [...await pageAddresses(), self.registration.scope, keyOf('index.html')];
+        // The first install takes what the page has just fetched from the
+        // browser's copy (the page itself by the address it came from); a
+        // later one fetches all of it, since the pages it follows were
+        // answered from the kept set and the browser's copy is of a visit before.
+        const first = !old.some(name => name.startsWith('kivo-page-'));
+        const pages = first ? [...await pageAddresses(), self.registration.scope, keyOf('index.html')] : [];
         const fetched = await Promise.all(wanted.map(async name =>
-            [name, await fetchOnce(name, name === 'index.html' ? pages : [keyOf(name)])]));
+            [name, first ? await fetchOnce(name, name === 'index.html' ? pages : [keyOf(name)]) : await fetchChecked(name)]));
         await caches.delete(CACHE);
         const cache = await caches.open(CACHE);
         for (const [name, response] of fetched) await cache.put(keyOf(name), response);
