@@ -5,7 +5,7 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {webDir, browser, server, openPage, openPhone, waitForText} from './rig.mjs';
+import {webDir, browser, server, openPage, openPhone, waitForText, shot} from './rig.mjs';
 
 test('details: Seconds out of 1 to 60 is mended in the field and said so; the GIF is that long', async () => {
     for (const [typed, seconds] of [['0', 1], ['99', 60]]) {
@@ -57,6 +57,37 @@ test('details: on a phone the switch and the GIF\'s fields are large enough to t
         await waitForText(page, 'KIVO-Siteswap :');
         const panel = await page.$eval('aside', e => [e.scrollWidth, e.clientWidth]);
         assert.ok(panel[0] <= panel[1], `${width} x ${height}: the side panel is ${panel[0]} px wide inside ${panel[1]}`);
+        await page.close();
+    }
+});
+
+test('details: on the desktop the GIF\'s controls are in sight without scrolling, and the text screen\'s 80 columns fit beside the panel', async () => {
+    for (const [width, height] of [[1366, 768], [1280, 900], [1920, 1080], [1280, 720]]) {
+        const page = await openPage();
+        await page.setViewport({width, height});
+        await waitForText(page, 'KIVO-Siteswap :');
+        const seen = await page.evaluate(() => {
+            const box = id => document.getElementById(id).getBoundingClientRect();
+            const main = document.querySelector('main').getBoundingClientRect();
+            return {
+                gif: ['gifseconds', 'gifscale', 'gifaspect', 'savegif'].map(id => box(id).bottom),
+                text: [box('text').left, box('text').right, box('text').bottom, main.left, main.right],
+                scrolled: document.querySelector('aside').scrollTop,
+            };
+        });
+        const [left, right, bottom, mainLeft, mainRight] = seen.text;
+        assert.ok(left >= mainLeft && right <= mainRight && bottom <= height,
+                  `${width} x ${height}: the text screen ${left}-${right} (to ${bottom}) within ${mainLeft}-${mainRight}`);
+        if (height >= 768) {
+            assert.equal(seen.scrolled, 0);
+            assert.ok(Math.max(...seen.gif) <= height, `${width} x ${height}: the GIF's controls end at ${Math.max(...seen.gif)}`);
+        }
+        if (width === 1366) {
+            await page.keyboard.type('531');
+            for (let i = 0; i < 4; i++) await page.keyboard.press('Enter');
+            await page.waitForFunction(() => kivoTest.graphics && kivoTest.presented > 10, {timeout: 10000});
+            await shot(page, 'desktop-1366x768-gif-in-sight');
+        }
         await page.close();
     }
 });
