@@ -1,8 +1,10 @@
 #include "apps/kivo-export/kivo_export_images.hpp"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
@@ -139,11 +141,16 @@ bool EncodePng(PngJob& job, PngFailure& failure, const FrameBuffer& frame) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error, const std::string& shown) {
+namespace {
+
+// Writes the PNG into `file` (made already), which it closes, or else makes
+// the file at `path` itself; a failure names it `shown` (or `path`).
+bool WritePngInto(std::FILE* file, const std::string& path, const FrameBuffer& frame, std::string& error,
+                  const std::string& shown) {
     PngJob job;
     PngFailure failure;
     const std::string& name = shown.empty() ? path : shown;
-    job.file = std::fopen(path.c_str(), "wb");
+    job.file = file ? file : std::fopen(path.c_str(), "wb");
     if (!job.file) {
         error = "cannot write " + name + ": " + SystemError();
         return false;
@@ -168,6 +175,21 @@ bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& er
     return true;
 }
 
+// How many frame files Add may hold open: an eighth of what the process may
+// open, at most enough for the frames on their way to the threads.
+int OpenFileLimit() {
+    constexpr rlim_t kEnough = 96;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 8, kEnough));
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const FrameBuffer& frame, std::string& error, const std::string& shown) {
+    return WritePngInto(nullptr, path, frame, error, shown);
+}
+
 PngFrameWriter::~PngFrameWriter() {
     for (std::future<std::string>& job : pending_) job.wait();
 }
@@ -188,7 +210,20 @@ bool PngFrameWriter::Add(const std::string& path, const std::string& shown, cons
                          std::string& error) {
     if (failed_) return false;
     if (!batch_) batch_ = std::make_shared<std::vector<PngFrame>>();
-    batch_->push_back(PngFrame{path, shown, frame});
+    PngFrame& added = batch_->emplace_back();
+    added.path = path;
+    added.shown = shown;
+    added.picture = frame;
+    if (openLimit_ < 0) openLimit_ = OpenFileLimit();
+    if (openAhead_.load(std::memory_order_relaxed) < openLimit_) {
+        added.file.reset(std::fopen(path.c_str(), "wb"));
+        if (added.file) {
+            openAhead_.fetch_add(1, std::memory_order_relaxed);
+        } else if (errno == EMFILE || errno == ENFILE) {
+            openLimit_ = 0;  // the threads make the files from here on, as they can
+        }
+        // any other failure is met again, and reported in its turn, when the frame is written
+    }
     if (batch_->size() < kFramesABatch) return true;
     return Dispatch(error);
 }
@@ -196,18 +231,22 @@ bool PngFrameWriter::Add(const std::string& path, const std::string& shown, cons
 bool PngFrameWriter::Dispatch(std::string& error) {
     if (!batch_ || batch_->empty()) return !failed_;
     if (!pool_) pool_ = std::make_unique<EncodingPool>();
-    auto job = std::make_shared<std::packaged_task<std::string()>>([batch = std::move(batch_)]() {
-        for (const PngFrame& frame : *batch) {
+    auto job = std::make_shared<std::packaged_task<std::string()>>([batch = std::move(batch_), this]() {
+        for (PngFrame& frame : *batch) {
             std::string failure;
             if (RemovingTemporaries()) return std::string("stopped");
-            if (!WritePng(frame.path, frame.picture, failure, frame.shown)) return failure;
+            std::FILE* file = frame.file.release();
+            const bool written = WritePngInto(file, frame.path, frame.picture, failure, frame.shown);
+            if (file) openAhead_.fetch_sub(1, std::memory_order_relaxed);
+            if (!written) return failure;
         }
         return std::string();
     });
     batch_.reset();
     pending_.push_back(job->get_future());
     pool_->Run([job] { (*job)(); });
-    return Collect(pool_->Depth(), error);
+    // half the usual depth: the frames on their way keep their files open
+    return Collect(pool_->Depth() / 2, error);
 }
 
 bool PngFrameWriter::Finish(std::string& error) {

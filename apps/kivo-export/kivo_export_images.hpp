@@ -2,6 +2,7 @@
 // GIF, both with the VGA default palette.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -70,16 +71,26 @@ public:
 private:
     // Frames go to the encoding threads a few at a time.
     static constexpr std::size_t kFramesABatch = 8;
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    // Add makes each frame's file itself where it can: threads that make
+    // files in one folder at once wait for the folder's lock in the kernel,
+    // spinning. It keeps at most openLimit_ of them open, fewer where the
+    // process may open few files, and leaves the rest to the threads.
     struct PngFrame {
         std::string path;
         std::string shown;
         FrameBuffer picture;
+        std::unique_ptr<std::FILE, CloseFile> file;  // made by Add, or made when written
     };
     bool Collect(std::size_t keep, std::string& error);
     // Hands the frames gathered so far to the threads.
     bool Dispatch(std::string& error);
 
     std::shared_ptr<std::vector<PngFrame>> batch_;
+    int openLimit_ = -1;           // -1 until known
+    std::atomic<int> openAhead_{0};  // files made by Add and not yet written
     std::deque<std::future<std::string>> pending_;  // an error, or empty
     std::unique_ptr<EncodingPool> pool_;
     bool failed_ = false;
