@@ -327,6 +327,44 @@ std::string Utf8(char32_t ch) {
     return out;
 }
 
+// Every palette entry reaches the terminal as its own colour, as the upper
+// and as the lower half of a cell, in both colour modes: a picture of cells
+// in all 256 colours over all 256, drawn afresh and then with every other
+// cell changed, read back by the model.
+TEST(CellRenderer, EveryPaletteEntryReachesTheTerminalAsItsColour) {
+    const auto upperOf = [](int c, int r, int turn) { return std::uint8_t((r * 64 + c + turn * (c % 2)) % 256); };
+    const auto lowerOf = [](std::uint8_t upper) { return std::uint8_t((upper * 97 + 13) % 256); };
+    for (const CellColours colours : {CellColours::TrueColour, CellColours::Xterm256}) {
+        SCOPED_TRACE(colours == CellColours::TrueColour ? "24-bit" : "256 colours");
+        const auto name = [&](std::uint8_t index) {
+            const Rgb rgb = VgaPalette[index];
+            return colours == CellColours::TrueColour ? True(rgb) : "5;" + std::to_string(NearestXtermColour(rgb));
+        };
+        CellRenderer renderer(colours);
+        ScreenModel model(80, 24);
+        for (int turn = 0; turn < 2; ++turn) {
+            // 64 x 24 cells, each 5 pixels wide and two samples high
+            FrameBuffer frame;
+            for (int r = 0; r < 24; ++r) {
+                for (int c = 0; c < 64; ++c) {
+                    FillSample(frame, c, 2 * r, 64, 48, upperOf(c, r, turn));
+                    FillSample(frame, c, 2 * r + 1, 64, 48, lowerOf(upperOf(c, r, turn)));
+                }
+            }
+            model.Feed(renderer.Render(frame, 80, 24));
+            ExpectNoFaults(model);
+            for (int r = 0; r < 24; ++r) {
+                for (int c = 0; c < 64; ++c) {
+                    const std::uint8_t upper = upperOf(c, r, turn);
+                    ASSERT_EQ(model.At(8 + c, r), Half(name(upper), name(lowerOf(upper))))
+                        << "turn " << turn << ", cell " << c << "," << r << ": " << int(upper) << " over "
+                        << int(lowerOf(upper));
+                }
+            }
+        }
+    }
+}
+
 constexpr std::uint8_t kPaleBlue = 200;  // (200, 200, 200) in the test palette: a grey
 
 TEST(CellRenderer, QuadrantsTakeTheTwoColoursAndTheShapeOfLeastError) {
