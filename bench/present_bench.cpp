@@ -64,7 +64,28 @@ void ChangedBands(benchmark::State& state, const std::string& pattern) {
     }
 }
 
+// What the window does with each presented picture: the bands from the
+// frame's damage, the changed rows copied and scaled. The pictures keep their
+// damage, which counts from the picture before; the wrap back to the first
+// picture is compared whole.
+void PictureUpdate(benchmark::State& state, const std::string& pattern) {
+    const std::vector<kivo::FrameBuffer> pictures = Pictures(pattern, 2000);
+    const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
+    const auto colours = Colours();
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(kWidth) * kHeight);
+    std::vector<kivo::PixelRect> updates;
+    kivo::WindowPicture picture;
+    picture.Take(pictures.front());
+    std::size_t i = 1;
+    for (auto _ : state) {
+        picture.Update(pictures[i], map, colours, window.data(), kWidth, updates);
+        benchmark::ClobberMemory();
+        if (++i == pictures.size()) i = 0;
+    }
+}
+
 BENCHMARK(FullRedraw)->Name("WindowPresent/full_redraw_1280x960");
+BENCHMARK_CAPTURE(PictureUpdate, pattern_531, std::string("531"))->Name("WindowPresent/picture_update_531");
 BENCHMARK_CAPTURE(ChangedBands, pattern_531, std::string("531"))->Name("WindowPresent/changed_bands_531");
 BENCHMARK_CAPTURE(ChangedBands, pattern_9, std::string("9"))->Name("WindowPresent/changed_bands_9");
 

@@ -1,10 +1,10 @@
 // The window's floor: a bare SDL program that presents the same changed
 // bands of the same pictures in a 1280 x 960 window at 70 Hz. Everything
 // that can be known before is made before the loop: the pictures, their
-// bands, and each band's rows already scaled into the surface's format; each
-// frame is one absolute sleep, one look for events, one copy per output row
-// of each band, and one update of their rectangles (SDL syncs with the X
-// server in it). With --update-only it copies nothing: the minimal SDL loop
+// bands, and each band's changed rows already scaled into the surface's
+// format; each frame is one absolute sleep, one look for events, one copy
+// per output row of each changed row, and one update of the bands'
+// rectangles (SDL syncs with the X server in it). With --update-only it copies nothing: the minimal SDL loop
 // that updates the same rectangles, to show what the copies add.
 //   kivo_floor_window FONT [SECONDS] [--update-only]   (runs SECONDS, about)
 #include <SDL.h>
@@ -37,10 +37,21 @@ void AddNs(timespec& t, long ns) {
 }  // namespace
 
 // One picture's changed bands, scaled before the loop: the rectangles to
-// update, and for each of their output rows the offset of its pixels.
+// update, and each changed frame row once as the window shows it (its first
+// output row), with the output rows that show it. As in the window, only the
+// rows that changed are drawn, and a frame row's output rows are copies of
+// one row; the pixels kept are a quarter of every output row's, so that the
+// copies do not read them cold from a set of a hundred megabytes.
+struct ScaledRow {
+    std::size_t at = 0;  // its pixels in ScaledBands::pixels
+    int x = 0;
+    int w = 0;
+    int firstRow = 0;  // the output rows [firstRow, endRow) show it
+    int endRow = 0;
+};
 struct ScaledBands {
     std::vector<SDL_Rect> rects;
-    std::vector<std::size_t> rowAt;
+    std::vector<ScaledRow> rows;
     std::vector<std::uint32_t> pixels;
 };
 
@@ -79,20 +90,30 @@ int main(int argc, char** argv) {
     const kivo::ScaleMap map = kivo::MakeScaleMap(kWidth, kHeight);
     std::vector<ScaledBands> scaled(pictures.size());
     std::vector<kivo::PixelRect> bands;
+    kivo::ChangedRows changed{};
     std::vector<std::uint32_t> line(static_cast<std::size_t>(kWidth) * kHeight);
     for (std::size_t i = 1; i < pictures.size(); ++i) {
-        kivo::FindChangedRects(pictures[i - 1].picture, pictures[i].picture, bands);
+        kivo::FindChangedRects(pictures[i - 1].picture, pictures[i].picture, bands, nullptr, &changed);
         ScaledBands& s = scaled[i];
         for (const kivo::PixelRect& band : bands) {
             const kivo::PixelRect out = kivo::MapToOutput(map, band);
             if (out.w == 0) continue;
             s.rects.push_back(SDL_Rect{out.x, out.y, out.w, out.h});
-            // the band drawn into an output of the window's size, then kept row by row
+            // the band drawn into an output of the window's size, then its
+            // changed rows kept, one output row each
             kivo::ScaleFrame(pictures[i].picture, band, map, colours, line.data(), kWidth);
-            for (int y = out.y; y < out.y + out.h; ++y) {
-                s.rowAt.push_back(s.pixels.size());
-                const std::uint32_t* from = line.data() + static_cast<std::ptrdiff_t>(y) * kWidth + out.x;
+            for (int y = band.y; y < band.y + band.h; ++y) {
+                if (!changed[static_cast<std::size_t>(y)]) continue;
+                ScaledRow row;
+                row.firstRow = map.area.y + map.rowStart[static_cast<std::size_t>(y)];
+                row.endRow = map.area.y + map.rowStart[static_cast<std::size_t>(y) + 1];
+                if (row.firstRow == row.endRow) continue;
+                row.at = s.pixels.size();
+                row.x = out.x;
+                row.w = out.w;
+                const std::uint32_t* from = line.data() + static_cast<std::ptrdiff_t>(row.firstRow) * kWidth + out.x;
                 s.pixels.insert(s.pixels.end(), from, from + out.w);
+                s.rows.push_back(row);
             }
         }
     }
@@ -112,10 +133,9 @@ int main(int argc, char** argv) {
         if (!updateOnly) {
             auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
             const int pitch = surface->pitch / 4;
-            std::size_t k = 0;
-            for (const SDL_Rect& r : s.rects) {
-                for (int y = r.y; y < r.y + r.h; ++y)
-                    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch + r.x, s.pixels.data() + s.rowAt[k++],
+            for (const ScaledRow& r : s.rows) {
+                for (int y = r.firstRow; y < r.endRow; ++y)
+                    std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch + r.x, s.pixels.data() + r.at,
                                 static_cast<std::size_t>(r.w) * sizeof(std::uint32_t));
             }
         }
