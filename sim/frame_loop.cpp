@@ -1,7 +1,6 @@
 #include "sim/frame_loop.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include "gfx/glyph_font.hpp"
 #include "gfx/scene.hpp"
@@ -61,37 +60,24 @@ void MoveOneBall(Program& program, int i) {
 
 unsigned PresentDivisor(const SimState& sim) { return std::max<unsigned>(sim.presentDivisor, 1); }
 
-// How a frame's balls look, taken before its key is applied.
-struct BallsPicture {
-    std::string visibleBalls;
-    BallLook ball;
-    std::uint8_t centreLine = 1;
-    bool handsShown = false;
-};
-
-BallsPicture BallsPictureOf(const Program& program) {
-    BallsPicture look;
-    look.visibleBalls = program.sim.visibleBalls;
-    look.ball = BallLookOf(program.sim);
-    look.ball.visibleBalls = look.visibleBalls;
-    look.centreLine = program.sim.centreLine;
-    look.handsShown = program.hands.shown;
-    return look;
-}
+// Whether the frame after this one presents a picture.
+bool NextFramePresents(const SimState& sim) { return (sim.presentCounter + 1) % PresentDivisor(sim) == 0; }
 
 // The picture under the next frame's strip: the guide lines and the balls
 // where this frame moved them; with the hands, the figure and the hands under
 // the balls and the guide lines again over the figure, the balls on top in the
 // same order as always.
-void DrawBalls(Program& program, const BallsPicture& look, int balls, bool handsFollow) {
+void DrawBalls(Program& program, int balls, bool handsFollow) {
     FrameBuffer& frame = *program.frameBuffer;
+    const SimState& sim = program.sim;
+    const BallLook look = BallLookOf(sim);
     ClearDrawn(frame);
-    DrawGuideLines(frame, look.centreLine);
-    if (handsFollow && look.handsShown) {
-        DrawHands(frame, program.hands, look.ball.scale);
-        DrawGuideLines(frame, look.centreLine);
+    DrawGuideLines(frame, sim.centreLine);
+    if (handsFollow && program.hands.shown) {
+        DrawHands(frame, program.hands, look.scale);
+        DrawGuideLines(frame, sim.centreLine);
     }
-    for (int i = 1; i <= balls; ++i) DrawBall(frame, look.ball, i, program.balls[i].x, program.balls[i].y);
+    for (int i = 1; i <= balls; ++i) DrawBall(frame, look, i, program.balls[i].x, program.balls[i].y);
 }
 
 }  // namespace
@@ -157,19 +143,20 @@ bool RunFrame(Program& program) {
     }
 
     // This frame's balls are seen in the next frame's picture, if the next frame
-    // shows one; the key of this frame may change that (the divisor) but not how
-    // they look, so the look is taken now and the balls are drawn after the key.
-    const BallsPicture look = BallsPictureOf(program);
+    // shows one, drawn as they look before this frame's key.
     const int balls = BallsInPlay(sim);
     const bool handsFollow = HandsFollow(program);
     if (handsFollow && !program.hands.started) StartHands(program);
     for (int i = 1; i <= balls; ++i) MoveOneBall(program, i);
     if (handsFollow) StepHands(program);
+    const bool drawn = NextFramePresents(sim);
+    if (drawn) DrawBalls(program, balls, handsFollow);
 
     PollKey(program);
     ApplyKey(program);
-
-    if ((sim.presentCounter + 1) % PresentDivisor(sim) == 0) DrawBalls(program, look, balls, handsFollow);
+    // A speed key may make the next frame a picture; the look is still this
+    // frame's, since a frame reads one key and the speed keys change no look.
+    if (!drawn && NextFramePresents(sim)) DrawBalls(program, balls, handsFollow);
 
     if (sim.frameDelay > 0) platform.PauseMs(sim.frameDelay);
 
