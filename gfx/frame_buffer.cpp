@@ -35,13 +35,11 @@ constexpr std::uint64_t kOnePixelEach = 0x0001000100010001u;
 // ones (0) leave the frame's, the others take their place through a mask of
 // them. A word of transparent bytes is passed over.
 inline void BlendWord(const std::uint8_t* from, std::uint8_t* to) {
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr std::uint64_t kHighs = 0x8080808080808080u;
     std::uint64_t bytes;
     std::memcpy(&bytes, from, sizeof bytes);
     if (bytes == 0) return;
     // the high bit of each byte that is not 0, spread over its byte
-    const std::uint64_t mask = (((((bytes & kLows) + kLows) | bytes) & kHighs) >> 7) * 0xFFu;
+    const std::uint64_t mask = (NonZeroBytes(bytes) >> 7) * 0xFFu;
     std::uint64_t under;
     std::memcpy(&under, to, sizeof under);
     under = (under & ~mask) | (bytes & mask);
@@ -79,8 +77,7 @@ void ClearDrawn(FrameBuffer& frame) {
         } else {
             std::memset(at, 0, static_cast<std::size_t>(width));
         }
-        if (left < wiped.left[row]) wiped.left[row] = static_cast<std::int16_t>(left);
-        if (right > wiped.right[row]) wiped.right[row] = static_cast<std::int16_t>(right);
+        wiped.Add(static_cast<int>(row), left, right);
     }
     drawn.Clear();
 }

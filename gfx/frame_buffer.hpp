@@ -113,6 +113,15 @@ struct PictureRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
 
+// Eight pixels read as one word (the first pixel its low byte): the high bit
+// of each byte that is not 0 (colour 0, black, is also the sprites'
+// transparent colour).
+inline std::uint64_t NonZeroBytes(std::uint64_t bytes) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    return (((bytes & kLows) + kLows) | bytes) & kHighs;
+}
+
 // In two rows of the picture, eight pixels at a time and then one by one:
 // the first pixel before `end` in which they differ (`end` where none does),
 // and the last one after `begin` (`begin` where none does).

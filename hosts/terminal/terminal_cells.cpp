@@ -348,9 +348,7 @@ char* CellRenderer::PutText(char* out, std::uint32_t key) {
         fg_ = bg_ = kDefault;
         reverseVideo_ = reverse;
     }
-    const Piece& glyph = textGlyph_[key & 0xFFu];
-    std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
-    return out + glyph.size;
+    return textGlyph_[key & 0xFFu].PutAt(out);
 }
 
 // The colour that stands for a block of source pixels: the most frequent
@@ -364,10 +362,6 @@ std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, std::size_t column, 
     // one word (SampleWord).
     const Span& xs = columnSpans_[column];
     if (const SampleWord word = sampleWords_[column]; word.mask != 0) {
-        constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-        constexpr std::uint64_t kHighs = 0x8080808080808080u;
-        // the high bit of each byte that is not 0
-        const auto nonzero = [](std::uint64_t bytes) { return (((bytes & kLows) + kLows) | bytes) & kHighs; };
         std::uint64_t onlyBytes = 0;
         std::uint8_t only = 0;
         const std::uint8_t* at = frame.pixels.data() + ys.begin * kScreenWidth + word.base;
@@ -380,7 +374,7 @@ std::uint8_t CellRenderer::Sample(const FrameBuffer& frame, std::size_t column, 
                 only = static_cast<std::uint8_t>(bytes >> (std::countr_zero(bytes) & ~7));
                 onlyBytes = only * 0x0101010101010101u;
             }
-            if ((nonzero(bytes) & nonzero(bytes ^ onlyBytes)) != 0) return SampleByCounts(frame, xs, ys);
+            if ((NonZeroBytes(bytes) & NonZeroBytes(bytes ^ onlyBytes)) != 0) return SampleByCounts(frame, xs, ys);
         }
         return only;
     }
@@ -510,9 +504,7 @@ char* CellRenderer::PutCell(char* out, const Cell& cell) {
     }
     out = SetColours(out, cell.fg, cell.bg, true);
     // the whole cells are never two colours
-    const Piece& glyph = glyph_[cell.shape & 63u];
-    std::memcpy(out, glyph.bytes.data(), glyph.bytes.size());
-    return out + glyph.size;
+    return glyph_[cell.shape & 63u].PutAt(out);
 }
 
 bool CellRenderer::HasInk(const Cell& cell) const {
@@ -592,16 +584,12 @@ char* CellRenderer::SetColours(char* out, std::uint8_t fg, std::uint8_t bg, bool
     *out++ = '\x1b';
     *out++ = '[';
     if (fgChange) {
-        const Piece& code = fgCode_[fg];
-        std::memcpy(out, code.bytes.data(), code.bytes.size());
-        out += code.size;
+        out = fgCode_[fg].PutAt(out);
         fg_ = fgValue;
         if (bgChange) *out++ = ';';
     }
     if (bgChange) {
-        const Piece& code = bgCode_[bg];
-        std::memcpy(out, code.bytes.data(), code.bytes.size());
-        out += code.size;
+        out = bgCode_[bg].PutAt(out);
         bg_ = bgValue;
     }
     *out++ = 'm';

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,6 +133,12 @@ private:
     struct Piece {
         std::array<char, 23> bytes{};
         std::uint8_t size = 0;
+        // Copies all 23 bytes to `out` (where room for them is made) and
+        // returns the end of the piece's own.
+        char* PutAt(char* out) const {
+            std::memcpy(out, bytes.data(), bytes.size());
+            return out + size;
+        }
     };
     // The bytes of the picture being written. Room is made before each
     // piece of writing, for the most it can write; the writing itself goes
