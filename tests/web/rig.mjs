@@ -52,12 +52,9 @@ after(async () => {
 
 // --- the page ------------------------------------------------------------------
 
-// A fresh page at `address` (relative to the page's folder); `setup` asks the
-// host for keys at given frames and a held picture before the program starts.
-export async function openPage(address = '', setup = null) {
-    const page = await browser.newPage();
-    // the picture shows at 960 x 720: three screen pixels a picture pixel across, 3.6 down
-    await page.setViewport({width: 1280, height: 720});
+// Loads `address` into `page` with `setup` (as openPage's), its errors kept
+// in page.errors, once the program is ready.
+async function loadPage(page, address, setup) {
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
     page.errors = errors;
@@ -67,18 +64,21 @@ export async function openPage(address = '', setup = null) {
     return page;
 }
 
+// A fresh page at `address` (relative to the page's folder); `setup` asks the
+// host for keys at given frames and a held picture before the program starts.
+export async function openPage(address = '', setup = null) {
+    const page = await browser.newPage();
+    // the picture shows at 960 x 720: three screen pixels a picture pixel across, 3.6 down
+    await page.setViewport({width: 1280, height: 720});
+    return loadPage(page, address, setup);
+}
+
 // A fresh page on a touch screen of `viewport` (CSS pixels, touch, no mouse).
 export async function openTouch(viewport, address = '', setup = null, userAgent = null) {
     const page = await browser.newPage();
     await page.emulate({viewport: {deviceScaleFactor: 2, isMobile: true, hasTouch: true, ...viewport},
                         userAgent: userAgent ?? 'Mozilla/5.0 (Linux; Android 14; Tablet) AppleWebKit/537.36 Safari/537.36'});
-    const errors = [];
-    page.on('pageerror', error => errors.push(error.message));
-    page.errors = errors;
-    if (setup) await page.evaluateOnNewDocument(s => { window.kivoTestSetup = s; }, setup);
-    await page.goto(server.address + address);
-    await page.waitForFunction(() => window.kivoTest && kivoTest.ready, {timeout: 10000});
-    return page;
+    return loadPage(page, address, setup);
 }
 
 // A fresh page as a phone shows it: 390 x 844 CSS pixels, three screen
