@@ -281,12 +281,16 @@ def main(argv):
             return None
         return rows_sent
 
+    # the band cells of each cell row, by column
     bands = {}
     for r in range(rows):
-        n = sum(1 for c in range(columns) if screen.written[r][c] and band_rows(*screen.cells[r][c]) is not None)
-        if n:
-            bands[r] = n
-    top_row = max(bands, key=bands.get) if bands and max(bands.values()) >= columns // 3 else None
+        found = {c: band_rows(*screen.cells[r][c]) for c in range(columns) if screen.written[r][c]}
+        found = {c: sent for c, sent in found.items() if sent is not None}
+        if found:
+            bands[r] = found
+    top_row = max(bands, key=lambda r: len(bands[r])) if bands else None
+    if top_row is not None and len(bands[top_row]) < columns // 3:
+        top_row = None
 
     failed = {'black': [], 'lit': [], 'balls': [], 'line': [], 'top': [], 'margin': []}
     counts = {'black': 0, 'lit': 0, 'balls': 0, 'line': 0, 'top': 0, 'margin': 0}
@@ -343,7 +347,7 @@ def main(argv):
                 gaps = white_rows.count(False)
                 if gaps:
                     failed['line'].append((c, r, '%d of %d pixel rows without the line' % (gaps, cell_h)))
-            sent_rows = band_rows(code, fg, bg) if r == top_row else None
+            sent_rows = bands[top_row].get(c) if r == top_row else None
             if sent_rows is not None:
                 counts['top'] += 1
                 # a row may be smoothed where the block ends inside it: at an
